@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// A local wall-clock reading, broken down.
+struct LocalTime {
+    int year = 0;
+    int month = 0;  // 1..12
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+
+// The clock every time stamp is taken from. Tests replace it; an empty function restores the
+// system clock.
+using LocalTimeSource = std::function<LocalTime()>;
+void SetLocalTimeSource(LocalTimeSource source);
+LocalTime CurrentLocalTime();
+
+// "%04d%02d%02d%02d%02d%02d%02d" of the current local time: the millisecond takes two digits
+// below 100 and three from 100 on, so the text is 16 or 17 characters long.
+std::string GetTimeStampString();
