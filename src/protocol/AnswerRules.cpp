@@ -1,0 +1,16 @@
+#include "protocol/AnswerRules.h"
+
+#include "protocol/TextFold.h"
+
+std::string TruncateAnswer(const std::string& body) {
+    const std::string kept = body.substr(0, kMaxAnswerBytes);
+    return kept.substr(0, kept.find('\0'));
+}
+
+std::string RealAddressFromAnswer(const std::string& answer) {
+    return answer.find("<html>") == std::string::npos ? answer : std::string();
+}
+
+bool IsLoginAccepted(const std::string& answer) {
+    return EqualFolded(answer, kLoginAccepted);
+}
