@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "studymodel/COMSeries.h"
+#include "studymodel/COMType.h"
+
+// A report with series of its own; texts T1-T11, T2 being the key.
+class COMReport : public COMType {
+public:
+    COMReport() : COMType(kKindReport) {}
+    // Copies keep the first of several series with the same UID.
+    COMReport(const COMReport& other);
+    COMReport(COMReport&&) noexcept = default;
+    COMReport& operator=(const COMReport& other);
+    COMReport& operator=(COMReport&&) noexcept = default;
+    ~COMReport() override = default;
+
+    COMSeries* FindSeries(const std::string& strSeriesInstanceUID);
+    const COMSeries* FindSeries(const std::string& strSeriesInstanceUID) const;
+    // Appends a copy unless a series with the same UID (any letter case) is there already.
+    void AddSeries(const COMSeries& series);
+
+    std::vector<COMSeries> m_series;
+    std::string m_strText1;
+    std::string m_strKey;  // T2
+    std::string m_strText3;
+    std::string m_strText4;
+    std::string m_strText5;
+    std::string m_strText6;
+    std::string m_strText7;
+    std::string m_strText8;
+    std::string m_strText9;
+    std::string m_strText10;
+    std::string m_strText11;
+
+private:
+    void CopyFields(const COMReport& other);
+};
