@@ -1,0 +1,30 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "upload/FolderScan.h"
+
+namespace {
+
+constexpr off_t kSignatureOffset = 128;
+constexpr char kSignature[4] = {'D', 'I', 'C', 'M'};
+
+}  // namespace
+
+bool IsDicomFile(const char* path) {
+    if (path == nullptr || *path == '\0') {
+        return false;
+    }
+    // Non-blocking so that a named pipe or a device among the files can never stall the scan;
+    // its read then fails and it is simply not DICOM.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    char bytes[sizeof kSignature];
+    const ssize_t got = ::pread(fd, bytes, sizeof bytes, kSignatureOffset);
+    ::close(fd);
+    return got == static_cast<ssize_t>(sizeof bytes) &&
+           std::memcmp(bytes, kSignature, sizeof bytes) == 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The folder options of the window's "Source" group, which the scan reads.
+struct ScanOptions {
+    std::string m_strExtension = "dcm";  // an empty text becomes "*" when a scan starts
+    bool m_bRecursive = false;
+    bool m_bIgnoreNonDicom = false;  // keep only files that pass IsDicomFile
+};
+
+// Appends the folder's matching files to files, in this order: the folder's own files sorted
+// by name (ASCII letters folded), then each subfolder in the same order, depth first, when
+// options.m_bRecursive. Each entry is the folder's absolute path (relative folders are taken from
+// the current directory; "." and ".." resolved by name), a "/", and the file's name.
+//
+// A name matches when it ends, ignoring case, in "." and the extension, where * and ? in the
+// extension are wildcards; the extension "*" matches every name. Links are followed; a link to
+// nothing counts as a file; a folder already on the way down is not entered again, so a link
+// cycle ends, while a file reached twice through links is listed twice. Directories are never
+// files. A folder that cannot be read adds nothing. An empty extension is set to "*" in options.
+void ScanFolder(std::vector<std::string>& files, std::string folder, ScanOptions& options);
+
+// True when the file carries the DICOM signature: the four bytes "DICM" at offset 128. A file
+// that is missing, shorter, unreadable, or not a regular file answers false. Reads 4 bytes.
+bool IsDicomFile(const char* path);
+inline bool IsDicomFile(const std::string& path) {
+    return IsDicomFile(path.c_str());
+}
+
+// The name test of the scan, for one name and an extension as typed.
+bool MatchesExtension(const std::string& name, const std::string& extension);

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "upload/FolderScan.h"
+#include "upload/UploadJob.h"
+
+class CUploadStrings;
+class Prompter;
+class UploadReporter;
+
+// What the Upload command reads from the front end at the moment Upload is pressed: the main
+// window's members, or what the command line was given. The folder options come from the base;
+// a folder scan with an empty extension writes "*" back into m_strExtension, and the window keeps
+// it (it shows in the box after the next completed upload).
+struct UploadWindowState : ScanOptions {
+    // The three source boxes' texts as they stand; nothing is trimmed or checked.
+    std::string m_strFolder;
+    std::string m_strFile;
+    std::string m_strDicomDir;
+    // The "vCD" radio button is checked; otherwise the destination is the account.
+    bool m_bVcdChecked = true;
+    bool m_bLoggedIn = false;
+    std::string m_strUserName;   // the logged-in user
+    std::string m_strAccessURL;  // the configured service address
+    // The window's access code and real address with their lock; the job points at it.
+    CUploadStrings* m_pUploadStrings = nullptr;
+    // An upload worker is running (the window's m_hUploadThread is set).
+    bool m_bUploadRunning = false;
+};
+
+// Why the command did not start an upload.
+enum class UploadRefusal {
+    None,              // the job is ready: list its files and start the worker
+    UploadRunning,     // "Please wait till previous Virtual CD is uploaded"
+    NoSource,          // "Specify either source folder or file"
+    NotLoggedIn,       // "You have to login to Halcyra first"
+    DicomDirDeclined,  // the user said No to the DICOMDIR's patients and nothing else was found
+    NoFiles,           // "No files found"
+};
+
+struct UploadCommandResult {
+    UploadRefusal refusal = UploadRefusal::None;
+    // The status line's text once the command returns: "Starting...", or the refusal's text.
+    std::string strStatus;
+    // A vCD upload empties the access code (already done in the shared strings) and the
+    // access-code box, even when a later step refuses.
+    bool bClearAccessCodeBox = false;
+    // The new job, whenever the command got as far as making one (also for NoFiles, when it is
+    // empty). The front end frees its previous job and keeps this one in its place; it must stay
+    // alive and untouched while its worker runs.
+    std::unique_ptr<CUploadJob> job;
+
+    bool Ready() const { return refusal == UploadRefusal::None; }
+};
+
+// The Upload command, shared by the window and the command line. Checks the state, tells the
+// person of every refusal through the prompter (a box with OK) and fills a new job's file list:
+// the file text as typed, then the folder's files, then the DICOMDIR's files after the person
+// confirmed its patients (duplicates stay). owner receives the job's notifications. A front end
+// shows "Starting..." while this runs; when the result is Ready() it shows job->m_files in the
+// upload list, starts the worker (CUploadThread) and disables Upload and Exit.
+UploadCommandResult RunUploadCommand(UploadWindowState& state, UploadReporter& owner,
+                                     Prompter& prompter);

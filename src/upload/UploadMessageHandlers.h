@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "upload/UploadReporter.h"
+
+// What the front end shows for each of the worker's notifications. The window and the command
+// line both draw from these, so the two say the same thing at the same moment.
+
+// DEVEDAZIDID_UWM_SETUP_UPLOAD_MSG (total): the progress bar runs from 1 to total + 1 in steps of
+// one and starts empty (position 0, which the bar holds at its lower bound).
+struct UploadProgressSetup {
+    int nLower = 1;
+    int nUpper = 1;
+    int nStep = 1;
+    int nPos = 0;
+};
+UploadProgressSetup OnUploadSetup(uint32_t total);
+
+// DEVEDAZIDID_UWM_ADD_STRING_UPLOAD_MSG (total, index): step the bar by one (it then stands at
+// index + 1) and show this status text, "Sending <index> of <total>".
+std::string OnUploadAddString(uint32_t total, uint32_t index);
+
+// DEVEDAZIDID_UWM_UPDATE_ACCESS_CODE_MSG: the text for the access-code box. An account's code is
+// not shown. vcdChecked is the destination as the window shows it now, not as the run began.
+std::string OnUpdateAccessCode(bool vcdChecked, const std::string& accessCode);
+
+// DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG (wParam, lParam). The front end forgets the
+// worker first, then shows strMessage (OK only), sets the status to strStatus, copies its saved
+// option values back into the controls when bReloadControls, updates the control states and
+// enables Exit again.
+struct UploadTermination {
+    bool bFailure = false;         // a failure code: nothing was sent
+    bool bAllSent = false;         // a completion in which every file went
+    bool bReloadControls = false;  // completions only
+    std::string strStatus;         // "Error", or "Sent <sent> of <total>"
+    std::string strMessage;        // the outcome, with the access-code reminder for a vCD
+};
+UploadTermination OnUploadTerminated(uint32_t wParam, uint32_t lParam, bool vcdChecked);
+
+// The outcome text of a failure code (1 to 4), or empty for any other value.
+std::string UploadErrorText(uint32_t code);

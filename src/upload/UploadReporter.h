@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The four notifications the upload worker sends its front end, named as the window registers
+// them. Parameters (wParam, lParam):
+//   DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG  (files in the job, files sent), or
+//                                                  (0, an UploadError code) for a failure
+//   DEVEDAZIDID_UWM_ADD_STRING_UPLOAD_MSG          (files in the job, 1-based number of the file
+//                                                  about to be sent)
+//   DEVEDAZIDID_UWM_SETUP_UPLOAD_MSG               (files in the job, 0)
+//   DEVEDAZIDID_UWM_UPDATE_ACCESS_CODE_MSG         (0, 0): a new access code has been stored
+enum class UploadMessage : uint32_t {
+    DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG,
+    DEVEDAZIDID_UWM_ADD_STRING_UPLOAD_MSG,
+    DEVEDAZIDID_UWM_SETUP_UPLOAD_MSG,
+    DEVEDAZIDID_UWM_UPDATE_ACCESS_CODE_MSG,
+};
+
+// The message's registered name, e.g. "DEVEDAZIDID_UWM_SETUP_UPLOAD_MSG".
+const char* UploadMessageName(UploadMessage message);
+
+// Failure codes carried in lParam of the terminated message when wParam is 0.
+enum UploadError : uint32_t {
+    UPLOAD_ERROR_GENERAL = 1,
+    UPLOAD_ERROR_CONNECT = 2,
+    UPLOAD_ERROR_ACCESS_CODE = 3,
+    UPLOAD_ERROR_NO_FILES = 4,
+};
+
+// How one file of the job ended, for front ends that name failed files.
+struct UploadFileResult {
+    uint32_t nIndex = 0;    // 1-based, as in DEVEDAZIDID_UWM_ADD_STRING_UPLOAD_MSG
+    std::string strPath;    // the job's entry, as listed
+    bool bSent = false;     // both requests went through and the service accepted them
+    std::string strReason;  // why not, when not sent
+};
+
+// The receiver of the worker's notifications: the main window, the command line, or a test.
+// Every call is made on the worker's thread and must return only after the receiver has handled
+// it (as SendMessage does): the window marshals it onto its own thread and waits. The worker
+// never calls two at once, and makes no call after DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG
+// has returned, so the receiver may forget the worker and its job from that handler on.
+class UploadReporter {
+public:
+    virtual ~UploadReporter() = default;
+
+    virtual void SendUploadMessage(UploadMessage message, uint32_t wParam, uint32_t lParam) = 0;
+
+    // Extras for the command line; the window may ignore them. A file's requests are done.
+    virtual void OnUploadFileFinished(const UploadFileResult& /*result*/) {}
+    // Bytes of the file numbered index sent so far, of size (both counted over its body part).
+    virtual void OnUploadBytesSent(uint32_t /*index*/, uint64_t /*sent*/, uint64_t /*size*/) {}
+};

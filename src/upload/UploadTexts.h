@@ -1,0 +1,35 @@
+#pragma once
+
+// Every fixed text the upload workflow shows, spelled exactly as the user sees it. The window
+// and the command line both take them from here.
+
+// Status line while the Upload command works, and its refusals (each also shown in a box).
+inline constexpr const char* kTextStarting = "Starting...";
+inline constexpr const char* kTextUploadRunning =
+    "Please wait till previous Virtual CD is uploaded";
+inline constexpr const char* kTextNoSource = "Specify either source folder or file";
+inline constexpr const char* kTextLoginFirst = "You have to login to Halcyra first";
+inline constexpr const char* kTextNoFilesFound = "No files found";
+
+// Progress and the end of a run. The two formats take (index, total) and (sent, total).
+inline constexpr const char* kFormatSending = "Sending %d of %d";
+inline constexpr const char* kFormatSent = "Sent %d of %d";
+inline constexpr const char* kTextError = "Error";
+
+// The failure outcomes, by the code carried with the terminated message.
+inline constexpr const char* kTextErrorGeneral = "Something went wrong";
+inline constexpr const char* kTextErrorConnect = "Failed to connect to the Norvane Cloud";
+inline constexpr const char* kTextErrorAccessCode =
+    "Failed to get access code from the Norvane Cloud";
+inline constexpr const char* kTextErrorNoFiles = "No files to send";
+
+// The completion outcomes, and the reminder added for a vCD.
+inline constexpr const char* kTextAllSent = "Files are uploaded to Cloud Storage.";
+inline constexpr const char* kTextSomeFailed = "Failed to submit some files.";
+inline constexpr const char* kTextAccessCodeReminder =
+    "\n\nDo not forget to copy and save Access Code.";
+
+// Why one file did not count as sent (reported per file; the window does not show them).
+inline constexpr const char* kReasonUploadFailed = "upload request failed: ";
+inline constexpr const char* kReasonRegisterFailed = "registration request failed: ";
+inline constexpr const char* kReasonHttpStatus = "the service answered HTTP ";

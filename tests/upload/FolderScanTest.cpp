@@ -1,0 +1,194 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "upload/FolderScan.h"
+#include "upload/TempTree.h"
+
+namespace {
+
+struct MatchCase {
+    const char* name;
+    const char* extension;
+    bool matches;
+};
+
+TEST(MatchesExtension, FollowsTheNameRules) {
+    const MatchCase cases[] = {
+        {"a.dcm", "dcm", true},      {"B.Dcm", "DCM", true},      {"a.dcmx", "dcm", false},
+        {"adcm", "dcm", false},      {".dcm", "dcm", true},       {"a.b.dcm", "dcm", true},
+        {"a.dcm.bak", "dcm", false}, {"noext", "*", true},        {"a.txt", "*", true},
+        {"a..dcm", ".dcm", true},    {"a.dcm", ".dcm", false},    {"a.dc1", "dc?", true},
+        {"a.dc", "dc?", false},      {"a.d\xC3\xA9", "d?", true},  // ? takes one whole character
+        {"a.dicom", "d*m", true},    {"a.dim", "d*m", true},      {"a.dimx", "d*m", false},
+        {"noext", "d*", false},      {"a.[x]", "[x]", true},  // brackets are plain characters
+        {"a.x", "[x]", false},
+    };
+    for (const MatchCase& c : cases) {
+        EXPECT_EQ(MatchesExtension(c.name, c.extension), c.matches)
+            << c.name << " with " << c.extension;
+    }
+}
+
+// A tree with what a study folder holds in practice: upper and lower case names, hidden files,
+// a folder named like a file, nested series and files of other types.
+class FolderScanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree.WriteFile("study/a.dcm", "x");
+        tree.WriteFile("study/B.Dcm", "x");
+        tree.WriteFile("study/c.txt", "x");
+        tree.WriteFile("study/noext", "x");
+        tree.WriteFile("study/.hidden.dcm", "x");
+        tree.WriteFile("study/series.dcm/x.dcm", "x");
+        tree.WriteFile("study/sub/y.DCM", "x");
+        tree.WriteFile("study/sub/deeper/z.dcm", "x");
+        tree.MakeDir("study/empty");
+    }
+
+    std::vector<std::string> Scan(ScanOptions& options, const std::string& folder = "study") {
+        std::vector<std::string> files;
+        ScanFolder(files, tree.Path(folder), options);
+        return files;
+    }
+
+    std::vector<std::string> Paths(const std::vector<std::string>& relative) const {
+        std::vector<std::string> out;
+        for (const std::string& r : relative) {
+            out.push_back(tree.Path(r));
+        }
+        return out;
+    }
+
+    TempTree tree;
+};
+
+TEST_F(FolderScanTest, TakesOnlyTheFoldersOwnFilesWithoutRecursion) {
+    ScanOptions options;
+    EXPECT_EQ(Scan(options), Paths({"study/.hidden.dcm", "study/a.dcm", "study/B.Dcm"}));
+}
+
+TEST_F(FolderScanTest, WalksSubfoldersDepthFirstInNameOrder) {
+    ScanOptions options;
+    options.m_bRecursive = true;
+    EXPECT_EQ(Scan(options),
+              Paths({"study/.hidden.dcm", "study/a.dcm", "study/B.Dcm", "study/series.dcm/x.dcm",
+                     "study/sub/y.DCM", "study/sub/deeper/z.dcm"}));
+}
+
+TEST_F(FolderScanTest, EmptyExtensionTakesEveryFileAndBecomesStar) {
+    ScanOptions options;
+    options.m_strExtension = "";
+    EXPECT_EQ(Scan(options), Paths({"study/.hidden.dcm", "study/a.dcm", "study/B.Dcm",
+                                    "study/c.txt", "study/noext"}));
+    EXPECT_EQ(options.m_strExtension, "*");
+}
+
+TEST_F(FolderScanTest, AppendsToWhatTheListHolds) {
+    std::vector<std::string> files = {"first"};
+    ScanOptions options;
+    ScanFolder(files, tree.Path("study/sub"), options);
+    ScanFolder(files, tree.Path("study/sub"), options);
+    EXPECT_EQ(files, (std::vector<std::string>{"first", tree.Path("study/sub/y.DCM"),
+                                               tree.Path("study/sub/y.DCM")}));
+}
+
+TEST_F(FolderScanTest, RelativeAndUntidyFolderTextsGiveAbsolutePaths) {
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(tree.Root().c_str()), 0);
+    std::vector<std::string> relative;
+    std::vector<std::string> untidy;
+    ScanOptions options;
+    ScanFolder(relative, "study/sub", options);
+    ScanFolder(untidy, "./study//empty/../sub/", options);
+    ASSERT_EQ(::chdir(cwd), 0);
+
+    // The current directory is the resolved one, should the temporary folder sit behind a link.
+    const std::vector<std::string> expected = {std::filesystem::canonical(tree.Root()).string() +
+                                               "/study/sub/y.DCM"};
+    EXPECT_EQ(relative, expected);
+    EXPECT_EQ(untidy, expected);
+}
+
+TEST_F(FolderScanTest, MissingFolderAddsNothing) {
+    ScanOptions options;
+    options.m_bRecursive = true;
+    EXPECT_TRUE(Scan(options, "no-such-folder").empty());
+    EXPECT_TRUE(Scan(options, "study/a.dcm").empty());  // a file is not a folder
+}
+
+TEST_F(FolderScanTest, LinkCycleEndsAndFilesReachedTwiceAreListedTwice) {
+    tree.MakeLink("study/sub/loop", "..");          // back to the top
+    tree.MakeLink("study/zz-again", "sub/deeper");  // a second way into one folder
+    ScanOptions options;
+    options.m_bRecursive = true;
+    EXPECT_EQ(Scan(options),
+              Paths({"study/.hidden.dcm", "study/a.dcm", "study/B.Dcm", "study/series.dcm/x.dcm",
+                     "study/sub/y.DCM", "study/sub/deeper/z.dcm", "study/zz-again/z.dcm"}));
+}
+
+TEST_F(FolderScanTest, LinksAreClassifiedByTheirTargets) {
+    tree.MakeLink("study/linked.dcm", "a.dcm");
+    tree.MakeLink("study/dangling.dcm", "gone.dcm");
+    tree.MakeLink("study/folder.dcm", "sub");  // a folder however it is named
+    ScanOptions options;
+    EXPECT_EQ(Scan(options), Paths({"study/.hidden.dcm", "study/a.dcm", "study/B.Dcm",
+                                    "study/dangling.dcm", "study/linked.dcm"}));
+}
+
+TEST_F(FolderScanTest, ProbeKeepsOnlyDicomFiles) {
+    tree.MakeDicom("mixed/real.dcm");
+    tree.WriteFile("mixed/fake.dcm", std::string(128, '\0') + "dicm and more");
+    tree.MakeLink("mixed/dangling.dcm", "gone.dcm");
+    tree.MakeLink("mixed/linked.dcm", "real.dcm");
+    ScanOptions options;
+    options.m_bIgnoreNonDicom = true;
+    EXPECT_EQ(Scan(options, "mixed"), Paths({"mixed/linked.dcm", "mixed/real.dcm"}));
+}
+
+struct ProbeCase {
+    const char* label;
+    std::string content;
+    bool dicom;
+};
+
+TEST(IsDicomFile, LooksForTheSignatureAtOffset128) {
+    TempTree tree;
+    const std::string preamble(128, '\0');
+    const ProbeCase cases[] = {
+        {"exactly the signature", preamble + "DICM", true},
+        {"signature and data", preamble + "DICM" + std::string(100, 'x'), true},
+        {"preamble of any bytes", std::string(128, 'z') + "DICM", true},
+        {"one byte short", preamble + "DIC", false},
+        {"empty", "", false},
+        {"lower case", preamble + "dicm", false},
+        {"other letters", preamble + "DICN", false},
+        {"signature one byte early", std::string(127, '\0') + "DICM", false},
+    };
+    for (const ProbeCase& c : cases) {
+        const std::string path = tree.WriteFile(c.label, c.content);
+        EXPECT_EQ(IsDicomFile(path), c.dicom) << c.label;
+    }
+    EXPECT_TRUE(IsDicomFile(tree.MakeDicom("made-by-dcmtk.dcm")));
+}
+
+TEST(IsDicomFile, AnswersFalseForWhatCannotBeRead) {
+    TempTree tree;
+    tree.MakeDicom("real.dcm");
+    EXPECT_FALSE(IsDicomFile(""));
+    EXPECT_FALSE(IsDicomFile(static_cast<const char*>(nullptr)));
+    EXPECT_FALSE(IsDicomFile(tree.Path("missing.dcm")));
+    EXPECT_FALSE(IsDicomFile(tree.MakeDir("folder.dcm")));
+    EXPECT_FALSE(IsDicomFile(tree.MakeLink("dangling.dcm", "missing.dcm")));
+    // A named pipe with no writer must not stall the probe.
+    ASSERT_EQ(::mkfifo(tree.Path("pipe.dcm").c_str(), 0600), 0);
+    EXPECT_FALSE(IsDicomFile(tree.Path("pipe.dcm")));
+}
+
+}  // namespace
