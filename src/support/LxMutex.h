@@ -21,6 +21,10 @@ public:
     virtual void Unlock();
     virtual bool IsNew();
 
+    // True when the calling thread holds the named mutex. Lock() answers true also when its
+    // wait ran out; this tells the two apart.
+    bool IsHeldByCurrentThread() const;
+
     struct Handle;  // the backend's named mutex
 
 private:
