@@ -6,7 +6,8 @@
 
 namespace {
 
-const char kHeader[] = "# Cirrolift settings. One value a line: name=number:N or name=text:\"...\"\n";
+const char kHeader[] =
+    "# Cirrolift settings. One value a line: name=number:N or name=text:\"...\"\n";
 
 // Escapes every byte that could end a line, open a comment or split name from value.
 std::string Escape(const std::string& raw, bool isName) {

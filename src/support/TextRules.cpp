@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ToLowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string ToLowerAscii(const std::string& text) {
     std::string out(text);
@@ -29,4 +31,6 @@ bool EqualsNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CompareNoCase(a, b) == 0;
 }
 
-bool LessNoCase(const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; }
+bool LessNoCase(const std::string& a, const std::string& b) {
+    return CompareNoCase(a, b) < 0;
+}

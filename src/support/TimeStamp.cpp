@@ -43,7 +43,7 @@ LocalTime CurrentLocalTime() {
 std::string GetTimeStampString() {
     const LocalTime t = CurrentLocalTime();
     char text[64];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%02d", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second, t.millisecond);
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second, t.millisecond);
     return text;
 }

@@ -70,7 +70,9 @@ Wait LockRange(int fd, short type, off_t start, Clock::time_point deadline) {
     return Wait::Got;
 }
 
-void UnlockRange(int fd, off_t start) { SetRange(fd, F_UNLCK, start, F_OFD_SETLK); }
+void UnlockRange(int fd, off_t start) {
+    SetRange(fd, F_UNLCK, start, F_OFD_SETLK);
+}
 
 // True when another open file description has a lock on the byte.
 bool RangeInUse(int fd, off_t start) {
@@ -165,8 +167,7 @@ bool NamedLock::Register(bool& isNew) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         fd = openat(dirFd, file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         struct stat mine {};
-        if (fd < 0 || fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode) ||
-            mine.st_uid != geteuid() ||
+        if (fd < 0 || fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode) || mine.st_uid != geteuid() ||
             LockRange(fd, F_WRLCK, kGuardByte, Clock::now() + kGuardWait) != Wait::Got) {
             break;
         }
@@ -315,7 +316,9 @@ void CLxMutex::Unlock() {
     }
 }
 
-bool CLxMutex::IsNew() { return m_bNew; }
+bool CLxMutex::IsNew() {
+    return m_bNew;
+}
 
 bool CLxMutex::IsHeldByCurrentThread() const {
     if (!m_hMutex) {

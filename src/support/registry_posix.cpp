@@ -33,7 +33,9 @@ namespace {
 constexpr auto kLockWait = std::chrono::seconds(10);
 
 // glibc gives the GNU strerror_r; others the XSI one. Both overloads pick the text out.
-[[maybe_unused]] const char* PickMessage(const char* gnu, const char*) { return gnu; }
+[[maybe_unused]] const char* PickMessage(const char* gnu, const char*) {
+    return gnu;
+}
 [[maybe_unused]] const char* PickMessage(int rc, const char* buffer) {
     return rc == 0 ? buffer : "";
 }
@@ -109,14 +111,15 @@ enum class ReadOutcome { Ok, Missing, Corrupt, Failed };
 // Reads the whole file; `err` holds errno on Missing/Failed, `reason` the parse fault.
 ReadOutcome ReadDocument(const std::string& file, SettingsDocument& doc, int& err,
                          std::string& reason) {
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a pipe put in place of the file must not hang the read.
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         err = errno;
         return err == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        err = st.st_mode == 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         close(fd);
         return ReadOutcome::Failed;
     }
@@ -197,7 +200,8 @@ int MoveAside(const std::string& file) {
     return EEXIST;
 }
 
-// Exclusive lock on the key's folder for one read-modify-write, or 0 on failure.
+// Exclusive lock on the key's folder for one read-modify-write; Error() says why it could
+// not be had (0 when held).
 class FolderLock {
 public:
     explicit FolderLock(const std::string& folder)
@@ -270,13 +274,13 @@ CLxRegistry::CLxRegistry(LxRootKey root, const char* path, bool create) : m_hRoo
     (void)m_hRoot;
     std::vector<std::string> parts;
     int err = KeyComponents(path, parts);
-    const std::string root_dir = ConfigRoot();
-    if (err == 0 && root_dir.empty()) {
+    const std::string rootDir = ConfigRoot();
+    if (err == 0 && rootDir.empty()) {
         err = ENOENT;
     }
     auto key = std::make_unique<Key>();
     if (err == 0) {
-        key->folder = root_dir;
+        key->folder = rootDir;
         for (size_t i = 0; i + 1 < parts.size(); ++i) {
             key->folder += "/" + parts[i];
         }
@@ -304,7 +308,9 @@ CLxRegistry::CLxRegistry(LxRootKey root, const char* path, bool create) : m_hRoo
     m_hKey = std::move(key);
 }
 
-CLxRegistry::~CLxRegistry() { SetErrorText(""); }
+CLxRegistry::~CLxRegistry() {
+    SetErrorText("");
+}
 
 namespace {
 
@@ -322,8 +328,8 @@ const SettingValue* LookUp(const CLxRegistry::Key* key, const char* name, Settin
         case ReadOutcome::Ok:
             break;
         case ReadOutcome::Corrupt:
-            self.SetErrorText(("The settings file " + key->file + " cannot be read: " + reason)
-                                  .c_str());
+            self.SetErrorText(
+                ("The settings file " + key->file + " cannot be read: " + reason).c_str());
             return nullptr;
         default:
             self.SetErrorText(SystemMessage(err).c_str());

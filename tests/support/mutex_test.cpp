@@ -14,9 +14,10 @@ class MutexTest : public TempEnvTest {
 protected:
     fs::path Folder() const { return root / "runtime/cirrolift-mutex"; }
     size_t FilesInFolder() const {
-        return fs::exists(Folder()) ? static_cast<size_t>(std::distance(
-                                          fs::directory_iterator(Folder()), fs::directory_iterator()))
-                                    : 0;
+        return fs::exists(Folder())
+                   ? static_cast<size_t>(
+                         std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()))
+                   : 0;
     }
 };
 
@@ -146,8 +147,15 @@ TEST_F(MutexTest, UnnamedMutexIsAlwaysNewAndPrivate) {
 }
 
 TEST_F(MutexTest, NoNameReachesOutsideTheFolder) {
-    const std::string names[] = {"../escape", "a/b", "..", ".", "/etc/passwd", "a%2Fb",
-                                 std::string(400, 'n'), std::string(400, 'n') + "x", "\n*?"};
+    const std::string names[] = {"../escape",
+                                 "a/b",
+                                 "..",
+                                 ".",
+                                 "/etc/passwd",
+                                 "a%2Fb",
+                                 std::string(400, 'n'),
+                                 std::string(400, 'n') + "x",
+                                 "\n*?"};
     {
         std::vector<std::unique_ptr<CLxMutex>> all;
         for (const std::string& name : names) {
@@ -177,7 +185,8 @@ TEST_F(MutexTest, UnsafeFolderMakesAnInertMutex) {
     };
     const auto makeOpenFolder = [&] {
         fs::create_directory(Folder());
-        fs::permissions(Folder(), fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+        fs::permissions(Folder(),
+                        fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
     };
     const auto makeMissingRuntime = [&] { fs::remove(root / "runtime"); };
     const std::function<void()> setups[] = {makeFile, makeLink, makeOpenFolder, makeMissingRuntime};

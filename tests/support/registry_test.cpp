@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,17 +92,16 @@ const std::string kTricky = "line1\nline2\r=\"quoted\" back\\slash #hash\t \x01 
 
 INSTANTIATE_TEST_SUITE_P(
     Values, RegistryRoundTrip,
-    ::testing::Values(
-        RoundTrip{"Seven", "Recursive", true, 7, "", "", ""},
-        RoundTrip{"Zero", "Recursive", true, 0, "", "", ""},
-        RoundTrip{"Max", "Recursive", true, 0xFFFFFFFFu, "", "", ""},
-        RoundTrip{"Abc", "Extension", false, 0, "abc", "dcm", "abc"},
-        RoundTrip{"EmptyGivesDefault", "Extension", false, 0, "", "dcm", "dcm"},
-        RoundTrip{"Text300", "AccessURL", false, 0, kLong, "", kLong},
-        RoundTrip{"TrickyText", "AccessURL", false, 0, kTricky, "", kTricky},
-        RoundTrip{"TrickyName", " a=b\n#c:d \"e\\", false, 0, "v", "", "v"},
-        RoundTrip{"EmptyName", "", true, 9, "", "", ""},
-        RoundTrip{"LooksLikeAComment", "#Before", false, 0, "x", "", "x"}),
+    ::testing::Values(RoundTrip{"Seven", "Recursive", true, 7, "", "", ""},
+                      RoundTrip{"Zero", "Recursive", true, 0, "", "", ""},
+                      RoundTrip{"Max", "Recursive", true, 0xFFFFFFFFu, "", "", ""},
+                      RoundTrip{"Abc", "Extension", false, 0, "abc", "dcm", "abc"},
+                      RoundTrip{"EmptyGivesDefault", "Extension", false, 0, "", "dcm", "dcm"},
+                      RoundTrip{"Text300", "AccessURL", false, 0, kLong, "", kLong},
+                      RoundTrip{"TrickyText", "AccessURL", false, 0, kTricky, "", kTricky},
+                      RoundTrip{"TrickyName", " a=b\n#c:d \"e\\", false, 0, "v", "", "v"},
+                      RoundTrip{"EmptyName", "", true, 9, "", "", ""},
+                      RoundTrip{"LooksLikeAComment", "#Before", false, 0, "x", "", "x"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(RegistryTest, NamesIgnoreAsciiCaseAndLastWriteWinsWhateverTheType) {
@@ -135,20 +135,20 @@ TEST_P(RegistryFileContent, ReadsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RegistryFileContent,
-    ::testing::Values(
-        FileCase{"SingleZeroByteIsEmptyText", "V=text:\"\\x00\"\n", "", false},
-        FileCase{"EmptyDataIsDefault", "V=text:\"\"\n", "def", false},
-        FileCase{"TextEndsAtZeroByte", "V=text:\"ab\\x00cd\"\n", "ab", false},
-        FileCase{"SpacesCommentsAndCrLf", "# note\r\n\r\n  V = text:\"x\"  \r\n", "x", false},
-        FileCase{"HexEscapes", "V=text:\"\\x41\\x3d\\\\\"\n", "A=\\", false},
-        FileCase{"LaterLineWins", "V=text:\"a\"\nV=text:\"b\"\n", "b", false},
-        FileCase{"EmptyFile", "", "def", true},
-        FileCase{"MissingQuote", "V=text:\"abc\n", "def", true},
-        FileCase{"JunkAfterQuote", "V=text:\"abc\" x\n", "def", true},
-        FileCase{"BadEscape", "V=text:\"\\q\"\n", "def", true},
-        FileCase{"NoSeparator", "V text:\"a\"\n", "def", true},
-        FileCase{"UnknownType", "V=blob:\"a\"\n", "def", true},
-        FileCase{"NumberTooBig", "V=text:\"a\"\nN=number:4294967296\n", "def", true}),
+    ::testing::Values(FileCase{"SingleZeroByteIsEmptyText", "V=text:\"\\x00\"\n", "", false},
+                      FileCase{"EmptyDataIsDefault", "V=text:\"\"\n", "def", false},
+                      FileCase{"TextEndsAtZeroByte", "V=text:\"ab\\x00cd\"\n", "ab", false},
+                      FileCase{"SpacesCommentsAndCrLf", "# note\r\n\r\n  V = text:\"x\"  \r\n", "x",
+                               false},
+                      FileCase{"HexEscapes", "V=text:\"\\x41\\x3d\\\\\"\n", "A=\\", false},
+                      FileCase{"LaterLineWins", "V=text:\"a\"\nV=text:\"b\"\n", "b", false},
+                      FileCase{"EmptyFile", "", "def", true},
+                      FileCase{"MissingQuote", "V=text:\"abc\n", "def", true},
+                      FileCase{"JunkAfterQuote", "V=text:\"abc\" x\n", "def", true},
+                      FileCase{"BadEscape", "V=text:\"\\q\"\n", "def", true},
+                      FileCase{"NoSeparator", "V text:\"a\"\n", "def", true},
+                      FileCase{"UnknownType", "V=blob:\"a\"\n", "def", true},
+                      FileCase{"NumberTooBig", "V=text:\"a\"\nN=number:4294967296\n", "def", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(RegistryTest, CorruptFileGivesDefaultsAndIsMovedAsideBeforeTheNextWrite) {
@@ -206,9 +206,12 @@ TEST_F(RegistryTest, KeyOpenedWithoutCreateIsReadOnly) {
 }
 
 TEST_F(RegistryTest, KeyPathCannotLeaveTheSettingsFolder) {
-    const char* paths[] = {"Software\\..\\..\\escaped", "Software\\Norvane\\\\Settings",
-                           "Software\\.\\x",           "Software\\a/../../escaped",
-                           "Software",                 ""};
+    const char* paths[] = {"Software\\..\\..\\escaped",
+                           "Software\\Norvane\\\\Settings",
+                           "Software\\.\\x",
+                           "Software\\a/../../escaped",
+                           "Software",
+                           ""};
     for (const char* path : paths) {
         CLxRegistry reg(LxRootKey::CurrentUser, path, true);
         EXPECT_EQ(reg.GetErrorText(), std::strerror(EINVAL)) << path;
@@ -242,6 +245,17 @@ TEST_F(RegistryTest, UnreadableStoreGivesDefaultsAndIsNotReplaced) {
     EXPECT_EQ(again.GetErrorText(), std::strerror(EISDIR));
     EXPECT_EQ(again.ReadNumber("StorageType", 6), 6u);
     EXPECT_EQ(again.GetErrorText(), kRegistryNotOpenText);
+}
+
+TEST_F(RegistryTest, PipeInPlaceOfTheStoreDoesNotHang) {
+    CLxRegistry reg(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
+    fs::remove(SettingsFile());
+    ASSERT_EQ(mkfifo(SettingsFile().c_str(), 0600), 0);
+    EXPECT_EQ(reg.ReadNumber("StorageType", 6), 6u);
+    EXPECT_EQ(reg.GetErrorText(), std::strerror(EINVAL));
+    reg.WriteNumber("StorageType", 2);
+    EXPECT_EQ(reg.GetErrorText(), std::strerror(EINVAL));
+    EXPECT_TRUE(fs::is_fifo(SettingsFile()));
 }
 
 TEST_F(RegistryTest, StoreRemovedBehindAnOpenKeyIsWrittenAfresh) {

@@ -20,9 +20,9 @@ struct CompareCase {
 
 TEST(TextRules, ComparesWithoutCaseByUnsignedBytes) {
     const CompareCase cases[] = {
-        {"abc", "ABC", 0},     {"", "", 0},          {"abc", "abd", -1},   {"ABD", "abc", 1},
-        {"ab", "abc", -1},     {"abc", "AB", 1},     {"z", "\xC3\x84", -1},  // high bytes last
-        {"_", "a", -1},        {"Z", "_", 1},  // 'Z' folds to 'z', which sorts after '_'
+        {"abc", "ABC", 0}, {"", "", 0},      {"abc", "abd", -1},    {"ABD", "abc", 1},
+        {"ab", "abc", -1}, {"abc", "AB", 1}, {"z", "\xC3\x84", -1},  // high bytes last
+        {"_", "a", -1},    {"Z", "_", 1},  // 'Z' folds to 'z', which sorts after '_'
     };
     for (const CompareCase& c : cases) {
         const int got = CompareNoCase(c.a, c.b);
