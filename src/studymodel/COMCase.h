@@ -15,7 +15,9 @@ public:
     COMCase(COMCase&&) noexcept = default;
     COMCase& operator=(const COMCase& other);
     COMCase& operator=(COMCase&&) noexcept = default;
+    const COMClassInfo& GetRuntimeClass() const override;
     ~COMCase() override = default;
+    void Serialize(CArchive& ar) override;
 
     COMStudy* FindStudy(const std::string& strKey);
     const COMStudy* FindStudy(const std::string& strKey) const;

@@ -12,6 +12,7 @@ public:
     COMClient(COMClient&&) noexcept = default;
     COMClient& operator=(const COMClient&) = default;
     COMClient& operator=(COMClient&&) noexcept = default;
+    const COMClassInfo& GetRuntimeClass() const override;
     ~COMClient() override = default;
 
     std::vector<COMPatient> m_patients;

@@ -37,7 +37,9 @@ public:
     COMDocument(COMDocument&&) noexcept = default;
     COMDocument& operator=(const COMDocument&) = default;
     COMDocument& operator=(COMDocument&&) noexcept = default;
+    const COMClassInfo& GetRuntimeClass() const override;
     ~COMDocument() override = default;
+    void Serialize(CArchive& ar) override;
 
     // Assigns T7, the key, the instance number, the label, the file type, the file ID and
     // T12-T23, then derives: a missing file ID becomes the key, the display name is the label

@@ -17,7 +17,9 @@ public:
     COMPatient(COMPatient&&) noexcept = default;
     COMPatient& operator=(const COMPatient& other);
     COMPatient& operator=(COMPatient&&) noexcept = default;
+    const COMClassInfo& GetRuntimeClass() const override;
     ~COMPatient() override = default;
+    void Serialize(CArchive& ar) override;
 
     COMCase* FindCase(const std::string& strKey);
     const COMCase* FindCase(const std::string& strKey) const;

@@ -15,7 +15,9 @@ public:
     COMReport(COMReport&&) noexcept = default;
     COMReport& operator=(const COMReport& other);
     COMReport& operator=(COMReport&&) noexcept = default;
+    const COMClassInfo& GetRuntimeClass() const override;
     ~COMReport() override = default;
+    void Serialize(CArchive& ar) override;
 
     COMSeries* FindSeries(const std::string& strSeriesInstanceUID);
     const COMSeries* FindSeries(const std::string& strSeriesInstanceUID) const;

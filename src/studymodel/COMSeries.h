@@ -16,7 +16,9 @@ public:
     COMSeries(COMSeries&&) noexcept = default;
     COMSeries& operator=(const COMSeries&) = default;
     COMSeries& operator=(COMSeries&&) noexcept = default;
+    const COMClassInfo& GetRuntimeClass() const override;
     ~COMSeries() override = default;
+    void Serialize(CArchive& ar) override;
 
     // Appends a copy of the document; documents carry no key check.
     void AddDocument(const COMDocument& document);

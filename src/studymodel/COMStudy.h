@@ -16,7 +16,9 @@ public:
     COMStudy(COMStudy&&) noexcept = default;
     COMStudy& operator=(const COMStudy& other);
     COMStudy& operator=(COMStudy&&) noexcept = default;
+    const COMClassInfo& GetRuntimeClass() const override;
     ~COMStudy() override = default;
+    void Serialize(CArchive& ar) override;
 
     COMSeries* FindSeries(const std::string& strSeriesInstanceUID);
     const COMSeries* FindSeries(const std::string& strSeriesInstanceUID) const;

@@ -19,7 +19,10 @@ inline constexpr const char kPatientListMutexBase[] = "RAViruzedaVezuvAzi";
 class CPatientList {
 public:
     CPatientList();
+    virtual const COMClassInfo& GetRuntimeClass() const;
     virtual ~CPatientList();
+    // Writes the patients with their trees, or reads patients through AddPatient.
+    virtual void Serialize(CArchive& ar);
     CPatientList(const CPatientList&) = delete;
     CPatientList& operator=(const CPatientList&) = delete;
 
