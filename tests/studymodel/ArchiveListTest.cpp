@@ -33,7 +33,7 @@ COMSeries MakeSeries(const std::string& uid, int documents) {
 }
 
 // A tree with every level, report series, texts of several prefix forms and 8-bit bytes.
-void FillTree(CPatientList& list, bool longTexts) {
+void FillTree(CPatientList& list) {
     for (int p = 0; p < 2; ++p) {
         COMPatient patient;
         NumberTexts(PatientTexts(patient), "p" + std::to_string(p) + "-");
@@ -44,10 +44,8 @@ void FillTree(CPatientList& list, bool longTexts) {
             for (int s = 0; s < 2; ++s) {
                 COMStudy study;
                 NumberTexts(StudyTexts(study), "s" + std::to_string(s) + "-");
-                if (longTexts) {
-                    study.m_strStudyDescription = std::string(300, 'd');
-                    study.m_strText22 = std::string(70000, 'e');
-                }
+                study.m_strStudyDescription = std::string(300, 'd');
+                study.m_strText22 = std::string(70000, 'e');
                 study.AddSeries(MakeSeries("1.3." + std::to_string(s), 0));
                 study.AddSeries(MakeSeries("1.2." + std::to_string(s), 3));
                 COMReport report;
@@ -62,10 +60,29 @@ void FillTree(CPatientList& list, bool longTexts) {
     }
 }
 
-// The archive of a small tree; its last record is a document with a tail.
+// A small tree with one of each record; its last record is a document with a tail.
+void FillSmallTree(CPatientList& list) {
+    COMStudy study;
+    study.m_strKey = "s";
+    COMReport report;
+    report.m_strKey = "r";
+    report.AddSeries(MakeSeries("9", 1));
+    study.AddReport(report);
+    study.AddSeries(MakeSeries("1", 2));
+    COMCase caseRecord;
+    caseRecord.m_strKey = "c";
+    caseRecord.AddStudy(study);
+    for (const char* key : {"p1", "p2"}) {
+        COMPatient patient;
+        patient.m_strKey = key;
+        patient.AddCase(caseRecord);
+        list.AddPatient(patient);
+    }
+}
+
 std::vector<uint8_t> SmallArchive() {
     CPatientList list;
-    FillTree(list, false);
+    FillSmallTree(list);
     return WritePatientListArchive(list);
 }
 
@@ -89,7 +106,7 @@ TEST(ArchiveList, ClientsTextAndImportKindAreNotArchived) {
 
 TEST(ArchiveList, RoundTripOfAFullTree) {
     CPatientList list;
-    FillTree(list, true);
+    FillTree(list);
     const std::vector<uint8_t> bytes = WritePatientListArchive(list);
 
     CPatientList read;
@@ -215,7 +232,7 @@ TEST(ArchiveList, ForgedCountsNeitherHangNorAllocate) {
 TEST(ArchiveList, EveryTruncationFailsCleanly) {
     const std::vector<uint8_t> bytes = SmallArchive();
     CPatientList reference;
-    FillTree(reference, false);
+    FillSmallTree(reference);
     const COMDocument& last = reference.m_patients.back()
                                   .m_cases.back()
                                   .m_studies.back()
@@ -226,9 +243,10 @@ TEST(ArchiveList, EveryTruncationFailsCleanly) {
         3 + last.m_strText24.size() + last.m_strText25.size() + last.m_strText26.size() + 4;
     ASSERT_GT(bytes.size(), tail);
 
+    CPatientList list;
     for (size_t n = 0; n < bytes.size(); ++n) {
         const std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + n);
-        CPatientList list;
+        list.Clear();
         const ArchiveStatus status = ReadPatientListArchive(prefix, list);
         if (n >= bytes.size() - tail) {
             EXPECT_EQ(status, ArchiveStatus::kOk) << n;
@@ -244,12 +262,13 @@ TEST(ArchiveList, EveryTruncationFailsCleanly) {
 TEST(ArchiveList, CorruptBytesFailOrReadButNeverCrash) {
     const std::vector<uint8_t> bytes = SmallArchive();
     size_t failures = 0;
+    CPatientList list;
     for (size_t i = 0; i < bytes.size(); ++i) {
         for (uint8_t value :
              {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0x7F}, static_cast<uint8_t>(bytes[i] ^ 0x80)}) {
             std::vector<uint8_t> damaged = bytes;
             damaged[i] = value;
-            CPatientList list;
+            list.Clear();
             const ArchiveStatus status = ReadPatientListArchive(damaged, list);
             EXPECT_NE(status, ArchiveStatus::kTooManyItems);
             failures += status != ArchiveStatus::kOk;
