@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
+#include <future>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "studymodel/PatientList.h"
 
@@ -155,4 +159,26 @@ TEST(PatientList, MutexNameCarriesLocalTime) {
     fixed.tm_isdst = -1;
     EXPECT_EQ(CPatientList::MakeMutexName(std::mktime(&fixed)),
               "RAViruzedaVezuvAzi-20260102030405");
+}
+
+// Another holder of the list's named mutex keeps AddPatient waiting until it lets go.
+TEST(PatientList, AddPatientWaitsForTheMutex) {
+    CPatientList list;
+    std::promise<void> held;
+    std::atomic<bool> released{false};
+    std::thread holder([&] {
+        const bool locked = list.m_mutex.Lock() && list.m_mutex.IsHeldByCurrentThread();
+        held.set_value();
+        if (locked) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            released = true;
+            list.m_mutex.Unlock();
+        }
+    });
+    held.get_future().wait();
+    list.AddPatient(MakePatient("p"));
+    EXPECT_TRUE(released.load());
+    holder.join();
+    EXPECT_NE(list.FindPatient("p"), nullptr);
+    EXPECT_FALSE(list.m_mutex.IsHeldByCurrentThread());
 }
