@@ -1,0 +1,44 @@
+#include "studymodel/DicomDirSource.h"
+
+#include "studymodel/DicomDirImport.h"
+#include "studymodel/DicomDirPath.h"
+#include "studymodel/PatientList.h"
+#include "studymodel/StudyModelTexts.h"
+#include "support/Prompter.h"
+
+std::string MakePatientConfirmation(const std::vector<std::string>& patientNames) {
+    std::string text = kPatientsFoundHead;
+    for (const std::string& name : patientNames) {
+        text += name;
+        text += '\n';
+    }
+    text += kPatientsFoundQuestion;
+    return text;
+}
+
+bool AddDicomDirFiles(std::vector<std::string>& files, const std::string& dicomDirPath,
+                      Prompter& prompter) {
+    if (!IsExistingFile(dicomDirPath)) {
+        return true;
+    }
+    CPatientList list;
+    ImportDicomDir(dicomDirPath, list);
+    const std::vector<COMDocument*> documents = list.CollectDocuments();
+
+    std::vector<std::string> names;
+    for (const COMPatient& patient : list.m_patients) {
+        names.push_back(patient.m_strPatientName);
+    }
+    if (!prompter.Confirm(MakePatientConfirmation(names))) {
+        return false;
+    }
+
+    CDicomDirFileResolver resolver(dicomDirPath);
+    for (const COMDocument* document : documents) {
+        std::string path = resolver.Resolve(document->m_strFileID);
+        if (!path.empty()) {
+            files.push_back(std::move(path));
+        }
+    }
+    return true;
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+// The texts of the study model that the user sees, spelled exactly as shown.
+
+// The patient confirmation: the head, then each patient's name on a line of its own, then the
+// question.
+inline constexpr const char kPatientsFoundHead[] = "Following patient(s) found:\n";
+inline constexpr const char kPatientsFoundQuestion[] = "\n do you want to proceed?";
