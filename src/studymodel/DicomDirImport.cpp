@@ -2,10 +2,13 @@
 // study model keeps into it.
 #include "studymodel/DicomDirImport.h"
 
+#include <algorithm>
+
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdicdir.h>
 #include <dcmtk/dcmdata/dcdirrec.h>
 #include <dcmtk/dcmdata/dcstack.h>
+#include <dcmtk/dcmdata/dcvr.h>
 #include <dcmtk/oflog/oflog.h>
 
 #include "studymodel/DicomDirPath.h"
@@ -32,8 +35,27 @@ std::string ReadText(DcmDirectoryRecord& record, const DcmTagKey& tag) {
     return std::string(value.c_str(), value.length());
 }
 
+// Cuts every backslash-separated component of a code string to the longest a code string may
+// hold, the correction DcmByteString::verify(OFTrue) is meant to make.
+std::string CutComponents(const std::string& value, size_t maxLength) {
+    std::string cut;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = value.find('\\', start);
+        const size_t length = (end == std::string::npos ? value.size() : end) - start;
+        cut.append(value, start, std::min(length, maxLength));
+        if (end == std::string::npos) {
+            return cut;
+        }
+        cut += '\\';
+        start = end + 1;
+    }
+}
+
 // The whole Referenced File ID, its components joined by single backslashes; empty when the
-// record has none or it is not held as a code string.
+// record has none or it is not held as a code string. DCMTK 3.6.7's verify(OFTrue) throws
+// std::out_of_range when the last component is too long, so a crafted DICOMDIR would end the
+// program: the same correction is made here instead.
 std::string ReadFileId(DcmDirectoryRecord& record) {
     DcmStack stack;
     if (record.search(DCM_ReferencedFileID, stack, ESM_fromHere, OFFalse).bad()) {
@@ -43,13 +65,11 @@ std::string ReadFileId(DcmDirectoryRecord& record) {
     if (top == nullptr || top->ident() != EVR_CS) {
         return {};
     }
-    auto* element = static_cast<DcmElement*>(top);
-    element->verify(OFTrue);
     char* value = nullptr;
-    if (element->getString(value).bad() || value == nullptr) {
+    if (static_cast<DcmElement*>(top)->getString(value).bad() || value == nullptr) {
         return {};
     }
-    return value;
+    return CutComponents(value, DcmVR(EVR_CS).getMaxValueLength());
 }
 
 void ImportDocument(DcmDirectoryRecord& record, COMSeries* series) {

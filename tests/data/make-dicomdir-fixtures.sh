@@ -121,11 +121,10 @@ make_bench() {
                     base=1.2.826.0.9.$p.$s
                     write_dicom "$folder/I0" $SC "$base.$r.0" "PATIENT^$p" "PID$p" "$base" \
                         2024050$s "$base.$r" "$r" CT 1
-                    i=1
-                    while [ "$i" -lt "$perSeries" ]; do
-                        cp "$folder/I0" "$folder/I$i"
-                        i=$((i + 1))
-                    done
+                    # One tee writes all copies of the series' first file.
+                    copies=$(seq 1 $((perSeries - 1)) | sed "s|^|$folder/I|")
+                    # shellcheck disable=SC2086 # the names hold no blanks
+                    tee $copies <"$folder/I0" >/dev/null
                 done
             done
         done

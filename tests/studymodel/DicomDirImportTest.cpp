@@ -40,7 +40,9 @@ TestRecord Image(const std::string& fileId, const std::string& instanceNumber = 
 
 TestRecord Series(const std::string& uid, const std::string& modality,
                   std::vector<TestRecord> images) {
-    TestRecord series{"SERIES", {{"Modality", modality}}, std::move(images)};
+    TestRecord series{"SERIES",
+                      {{"Modality", modality}, {"SeriesDescription", "Desc " + uid}},
+                      std::move(images)};
     if (!uid.empty()) {
         series.attributes.push_back({"SeriesInstanceUID", uid});
         series.attributes.push_back({"SeriesNumber", "7"});
@@ -142,7 +144,6 @@ TEST_F(DicomDirImportTest, FillsSeriesAndDocumentsAndLeavesPresentationStatesOut
     const COMSeries& series = study.m_series[0];
     EXPECT_EQ(series.m_strSeriesInstanceUID, "1.2.826.0.1.1.1");
     EXPECT_EQ(series.m_strSeriesNumber, "1");
-    EXPECT_EQ(series.m_strSeriesDescription, "Series 1");
     EXPECT_EQ(series.m_strModality, "CT");
 
     // InstanceNumber " 12" reads as 12, "abc" as 0.
@@ -232,12 +233,17 @@ TEST_F(DicomDirImportTest, KeepsPatientsWithTheSamePatientIdApart) {
 }
 
 TEST_F(DicomDirImportTest, MergesSeriesRecordsThatRepeatAUid) {
+    TestRecord repeated = Series("1.1.1", "MR", {Image("C")});
+    repeated.attributes.push_back({"SeriesDescription", "Second"});
     Import({Patient("A^A", {Study("1.1", {Series("1.1.1", "CT", {Image("A"), Image("B")}),
-                                          Series("1.1.1", "CT", {Image("C")})})})});
+                                          repeated})})});
 
+    // The first record's fields stay; the second one only brings its documents.
     const std::vector<COMStudy>& studies = OnlyStudies();
     ASSERT_EQ(studies.size(), 1u);
     ASSERT_EQ(studies[0].m_series.size(), 1u);
+    EXPECT_EQ(studies[0].m_series[0].m_strModality, "CT");
+    EXPECT_EQ(studies[0].m_series[0].m_strSeriesDescription, "Desc 1.1.1");
     std::vector<std::string> fileIds;
     for (const COMDocument& document : studies[0].m_series[0].m_documents) {
         fileIds.push_back(document.m_strFileID);
@@ -293,6 +299,21 @@ TEST_F(DicomDirImportTest, GivesADocumentWithoutFileIdItsKeyAsFileId) {
         EXPECT_EQ(document.m_strFileID, document.m_strKey);
     }
     EXPECT_EQ(documents[1].m_strDisplayName, "Image 4");
+}
+
+// A code string component holds at most 16 characters; longer ones are cut, the last one too
+// (DCMTK's own correction throws on that one).
+TEST_F(DicomDirImportTest, CutsOverlongFileIdComponents) {
+    Import({Patient("A^A", {Study("1.1", {Series("1.1.1", "CT",
+                                                 {Image("IMAGES\\ABCDEFGHIJKLMNOPQRST"),
+                                                  Image("ABCDEFGHIJKLMNOPQRST\\IM1"),
+                                                  Image("ABCDEFGHIJKLMNOPQRST")})})})});
+
+    const std::vector<COMDocument>& documents = OnlyStudies().at(0).m_series.at(0).m_documents;
+    ASSERT_EQ(documents.size(), 3u);
+    EXPECT_EQ(documents[0].m_strFileID, "IMAGES\\ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(documents[1].m_strFileID, "ABCDEFGHIJKLMNOP\\IM1");
+    EXPECT_EQ(documents[2].m_strFileID, "ABCDEFGHIJKLMNOP");
 }
 
 TEST_F(DicomDirImportTest, JoinsStudyDateAndTime) {

@@ -1,0 +1,100 @@
+// Imports a large DICOMDIR and reads the same file with DCMTK's dcmdump in the same run.
+//
+//   bench_dicomdir_import [DICOMDIR]
+//
+// Without an argument it first writes a DICOMDIR of 20,000 image records with the fixture
+// script (this takes a few minutes). Prints records/s and the import's time as a multiple of
+// dcmdump's; the goal is at most 1.5.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "studymodel/DicomDirImport.h"
+#include "studymodel/PatientList.h"
+
+namespace {
+
+constexpr int kRuns = 5;
+constexpr int kRecords = 20000;
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The best of several runs, so that a busy machine distorts the figures least.
+template <class Work>
+double BestSeconds(Work work) {
+    double best = 1e300;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, Seconds(Clock::now() - start));
+    }
+    return best;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+bool Run(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string MakeBenchDicomDir(const std::filesystem::path& folder) {
+    std::printf("writing a DICOMDIR of %d image records into %s ...\n", kRecords,
+                folder.c_str());
+    std::fflush(stdout);
+    const std::string command = "sh " + Quoted(CIRROLIFT_DICOMDIR_FIXTURE_SCRIPT) + " --bench " +
+                                Quoted(folder.string()) + " " + std::to_string(kRecords);
+    return Run(command) ? (folder / "bench" / "DICOMDIR").string() : std::string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::filesystem::path scratch;
+    std::string dicomDir;
+    if (argc > 1) {
+        dicomDir = argv[1];
+    } else {
+        scratch = std::filesystem::temp_directory_path() / "cirrolift-bench-dicomdir";
+        dicomDir = MakeBenchDicomDir(scratch);
+        if (dicomDir.empty()) {
+            std::fprintf(stderr, "the fixture script failed\n");
+            return 1;
+        }
+    }
+
+    size_t documents = 0;
+    bool imported = true;
+    const double importSeconds = BestSeconds([&] {
+        CPatientList list;
+        imported = imported && ImportDicomDir(dicomDir, list);
+        documents = list.CollectDocuments().size();
+    });
+    bool dumped = true;
+    const std::string dump = "dcmdump " + Quoted(dicomDir) + " >/dev/null 2>&1";
+    const double dumpSeconds = BestSeconds([&] { dumped = dumped && Run(dump); });
+
+    if (!scratch.empty()) {
+        std::filesystem::remove_all(scratch);
+    }
+    if (!imported || !dumped) {
+        std::fprintf(stderr, "%s\n", imported ? "dcmdump failed" : "the import failed");
+        return 1;
+    }
+    std::printf("DICOMDIR          %s\n", dicomDir.c_str());
+    std::printf("documents         %zu\n", documents);
+    std::printf("ImportDicomDir    %.3f s  (%.0f records/s)\n", importSeconds,
+                documents / importSeconds);
+    std::printf("dcmdump           %.3f s  (%.0f records/s)\n", dumpSeconds,
+                documents / dumpSeconds);
+    std::printf("ratio             %.2f x dcmdump (goal: at most 1.50)\n",
+                importSeconds / dumpSeconds);
+    return 0;
+}
