@@ -24,7 +24,9 @@ constexpr int kRecords = 20000;
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // The best of several runs, so that a busy machine distorts the figures least.
 template <class Work>
@@ -38,7 +40,9 @@ double BestSeconds(Work work) {
     return best;
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
 
 bool Run(const std::string& command) {
     const int status = std::system(command.c_str());
@@ -46,8 +50,7 @@ bool Run(const std::string& command) {
 }
 
 std::string MakeBenchDicomDir(const std::filesystem::path& folder) {
-    std::printf("writing a DICOMDIR of %d image records into %s ...\n", kRecords,
-                folder.c_str());
+    std::printf("writing a DICOMDIR of %d image records into %s ...\n", kRecords, folder.c_str());
     std::fflush(stdout);
     const std::string command = "sh " + Quoted(CIRROLIFT_DICOMDIR_FIXTURE_SCRIPT) + " --bench " +
                                 Quoted(folder.string()) + " " + std::to_string(kRecords);

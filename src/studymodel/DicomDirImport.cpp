@@ -24,7 +24,9 @@ namespace {
 // The program keeps no log and a damaged DICOMDIR is an expected input, so the library is kept
 // silent whenever it is used. Its data dictionary needs no such care: the packaged library
 // loads it from its own install path without any environment variable.
-void SilenceDcmtkLogger() { OFLog::getLogger("dcmtk").setLogLevel(OFLogger::OFF_LOG_LEVEL); }
+void SilenceDcmtkLogger() {
+    OFLog::getLogger("dcmtk").setLogLevel(OFLogger::OFF_LOG_LEVEL);
+}
 
 // The first value of an attribute of the record itself; empty when missing or unreadable.
 std::string ReadText(DcmDirectoryRecord& record, const DcmTagKey& tag) {

@@ -29,7 +29,9 @@ std::string RandomDigits(size_t minLength) {
     return digits;
 }
 
-std::string MakeRecordKey() { return GetTimeStampString() + RandomDigits(3); }
+std::string MakeRecordKey() {
+    return GetTimeStampString() + RandomDigits(3);
+}
 
 std::string MakeFallbackUid() {
     std::string uid = RandomDigits(3);

@@ -51,8 +51,8 @@ TestRecord Series(const std::string& uid, const std::string& modality,
 }
 
 TestRecord Study(const std::string& uid, std::vector<TestRecord> series) {
-    return TestRecord{"STUDY", {{"StudyInstanceUID", uid}, {"StudyDate", "20240513"}},
-                      std::move(series)};
+    return TestRecord{
+        "STUDY", {{"StudyInstanceUID", uid}, {"StudyDate", "20240513"}}, std::move(series)};
 }
 
 TestRecord Patient(const std::string& name, std::vector<TestRecord> studies) {
@@ -174,8 +174,8 @@ TEST_F(DicomDirImportTest, LeavesTheListUntouchedWhenThePathNamesNoFile) {
     m_list.AddPatient(kept);
     m_list.m_nImportKind = 9;
 
-    for (const std::string& path : {std::string(), m_dir / "missing", m_dir / "folder",
-                                    m_dir / "dangling"}) {
+    for (const std::string& path :
+         {std::string(), m_dir / "missing", m_dir / "folder", m_dir / "dangling"}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(ImportDicomDir(path, m_list));
         EXPECT_EQ(m_list.m_patients.size(), 1u);
@@ -235,8 +235,8 @@ TEST_F(DicomDirImportTest, KeepsPatientsWithTheSamePatientIdApart) {
 TEST_F(DicomDirImportTest, MergesSeriesRecordsThatRepeatAUid) {
     TestRecord repeated = Series("1.1.1", "MR", {Image("C")});
     repeated.attributes.push_back({"SeriesDescription", "Second"});
-    Import({Patient("A^A", {Study("1.1", {Series("1.1.1", "CT", {Image("A"), Image("B")}),
-                                          repeated})})});
+    Import({Patient("A^A",
+                    {Study("1.1", {Series("1.1.1", "CT", {Image("A"), Image("B")}), repeated})})});
 
     // The first record's fields stay; the second one only brings its documents.
     const std::vector<COMStudy>& studies = OnlyStudies();

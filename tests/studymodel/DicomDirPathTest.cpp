@@ -12,8 +12,10 @@ namespace {
 
 TEST(DicomDirFolderTest, KeepsEverythingUpToTheLastSlash) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/media/cd/DICOMDIR", "/media/cd/"}, {"cd/DICOMDIR", "cd/"},
-        {"/DICOMDIR", "/"},                   {"DICOMDIR", ""},
+        {"/media/cd/DICOMDIR", "/media/cd/"},
+        {"cd/DICOMDIR", "cd/"},
+        {"/DICOMDIR", "/"},
+        {"DICOMDIR", ""},
         {"", ""},
     };
     for (const auto& [path, folder] : cases) {

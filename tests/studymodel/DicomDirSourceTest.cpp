@@ -114,10 +114,10 @@ TEST_F(DicomDirSourceTest, SkipsFileIdsThatLeaveTheFolderAndThoseThatNameNoFile)
     ASSERT_EQ(symlink("IMAGES/IM1", (media + "/LINKIN").c_str()), 0);
 
     const std::string fileIds[] = {
-        "IMAGES\\IM1",         "..\\OUTSIDE",   "IMAGES\\..\\..\\OUTSIDE",
-        "\\OUTSIDE",           "IMAGES\\\\IM1", "IMAGES/../../OUTSIDE",
-        "LINKOUT",             "UP\\OUTSIDE",   "IMAGES",
-        "IMAGES\\MISSING",     "LINKIN",        "IMAGES\\IM1",
+        "IMAGES\\IM1",     "..\\OUTSIDE",   "IMAGES\\..\\..\\OUTSIDE",
+        "\\OUTSIDE",       "IMAGES\\\\IM1", "IMAGES/../../OUTSIDE",
+        "LINKOUT",         "UP\\OUTSIDE",   "IMAGES",
+        "IMAGES\\MISSING", "LINKIN",        "IMAGES\\IM1",
         dir / "OUTSIDE",
     };
     std::vector<TestRecord> images;

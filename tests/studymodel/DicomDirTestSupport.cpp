@@ -29,8 +29,8 @@ TempDir::~TempDir() {
 const std::string& DicomDirFixtures() {
     static TempDir dir;
     static const std::string root = [] {
-        const std::string command = std::string("sh '") + CIRROLIFT_DICOMDIR_FIXTURE_SCRIPT +
-                                    "' '" + dir.Path() + "'";
+        const std::string command =
+            std::string("sh '") + CIRROLIFT_DICOMDIR_FIXTURE_SCRIPT + "' '" + dir.Path() + "'";
         return std::system(command.c_str()) == 0 ? dir.Path() : std::string();
     }();
     return root;
@@ -50,7 +50,9 @@ StderrCapture::StderrCapture() {
     close(fd);
 }
 
-StderrCapture::~StderrCapture() { Finish(); }
+StderrCapture::~StderrCapture() {
+    Finish();
+}
 
 std::string StderrCapture::Finish() {
     if (m_nSavedFd >= 0) {

@@ -11,17 +11,18 @@
 namespace {
 
 E_DirRecType RecordType(const std::string& name) {
-    static const std::map<std::string, E_DirRecType> types = {
-        {"PATIENT", ERT_Patient}, {"STUDY", ERT_Study},
-        {"SERIES", ERT_Series},   {"IMAGE", ERT_Image},
-        {"PRESENTATION", ERT_Presentation}};
+    static const std::map<std::string, E_DirRecType> types = {{"PATIENT", ERT_Patient},
+                                                              {"STUDY", ERT_Study},
+                                                              {"SERIES", ERT_Series},
+                                                              {"IMAGE", ERT_Image},
+                                                              {"PRESENTATION", ERT_Presentation}};
     const auto it = types.find(name);
     return it == types.end() ? ERT_Private : it->second;
 }
 
 bool AddRecord(DcmDirectoryRecord& parent, const TestRecord& record) {
-    auto child = std::make_unique<DcmDirectoryRecord>(RecordType(record.type), nullptr,
-                                                      OFFilename());
+    auto child =
+        std::make_unique<DcmDirectoryRecord>(RecordType(record.type), nullptr, OFFilename());
     for (const auto& [keyword, value] : record.attributes) {
         DcmTag tag;
         if (DcmTag::findTagFromName(keyword.c_str(), tag).bad() ||
