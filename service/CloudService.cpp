@@ -1,0 +1,321 @@
+#include "CloudService.h"
+
+#include <httplib.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "FilesPage.h"
+#include "FormValues.h"
+#include "Secrets.h"
+#include "UploadSink.h"
+#include "protocol/CheckNumber.h"
+#include "protocol/Endpoints.h"
+#include "protocol/Multipart.h"
+
+namespace {
+
+// Bodies of the url-encoded endpoints are a few hundred bytes; anything far beyond is not ours.
+const size_t kMaxFormBytes = 64 * 1024;
+
+const char* const kTextType = "text/plain; charset=utf-8";
+
+void AnswerText(httplib::Response& res, int status, const std::string& text) {
+    res.status = status;
+    res.set_content(text, kTextType);
+}
+
+void AnswerHtml(httplib::Response& res, int status, const std::string& html) {
+    res.status = status;
+    res.set_content(html, "text/html; charset=utf-8");
+    // The page shows client-supplied names: forbid scripts and anything fetched from elsewhere,
+    // and keep the access code in the address out of any Referer.
+    res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_header("Cache-Control", "no-store");
+}
+
+// For refusals sent before the body was read: the connection cannot carry another request.
+void AnswerAndClose(httplib::Response& res, int status, const std::string& text) {
+    AnswerText(res, status, text);
+    res.set_header("Connection", "close");
+}
+
+bool HasLength(const httplib::Request& req) {
+    return req.has_header("Content-Length") ||
+           req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+}
+
+std::uint64_t DeclaredLength(const httplib::Request& req) {
+    std::string text = req.get_header_value("Content-Length");
+    return text.empty() ? 0 : std::strtoull(text.c_str(), nullptr, 10);
+}
+
+bool IsDigits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
+struct CloudService::Exchange {
+    const httplib::Request& req;
+    httplib::Response& res;
+    const httplib::ContentReader& reader;
+
+    // Reads the url-encoded body. On a refusal the answer is already set and nothing returns.
+    std::optional<FormValues> ReadForm() {
+        if (!HasLength(req)) {
+            AnswerAndClose(res, 411, "A Content-Length is required");
+            return std::nullopt;
+        }
+        if (req.is_multipart_form_data()) {
+            AnswerAndClose(res, 415, "This endpoint takes a url-encoded form");
+            return std::nullopt;
+        }
+        std::string body;
+        bool tooLong = false;
+        bool complete = reader([&](const char* data, size_t size) {
+            tooLong = tooLong || body.size() + size > kMaxFormBytes;
+            if (!tooLong) {
+                body.append(data, size);
+            }
+            return true;  // read an oversized body to its end so that the answer gets through
+        });
+        if (!complete) {
+            AnswerAndClose(
+                res, res.status == 413 ? 413 : 400,
+                res.status == 413 ? "Request body too large" : "Incomplete request body");
+            return std::nullopt;
+        }
+        if (tooLong) {
+            AnswerText(res, 413, "Request body too large");
+            return std::nullopt;
+        }
+        auto form = FormValues::Parse(body);
+        if (!form) {
+            AnswerText(res, 400, "Malformed url-encoded body");
+        }
+        return form;
+    }
+
+    // Fields "a" and "b": a time stamp of digits and its check number.
+    bool CheckStamp(const FormValues& form) {
+        auto a = form.Get(field::kTimeStamp);
+        auto b = form.Get(field::kCheckNumber);
+        if (!a || !b) {
+            AnswerText(res, 400, "Fields a and b are required");
+        } else if (!IsDigits(*a) || a->size() > 32) {
+            AnswerText(res, 400, "Field a must be a time stamp of digits");
+        } else if (!CheckNumberMatches(*a, *b)) {
+            AnswerText(res, 403, "Check number b does not match a");
+        } else {
+            return true;
+        }
+        return false;
+    }
+};
+
+CloudService::CloudService(DataStore& store, Config config)
+    : m_store(store), m_config(std::move(config)) {}
+
+void CloudService::GetRealAddress(Exchange& x) {
+    if (x.ReadForm()) {
+        AnswerText(x.res, 200, m_config.baseUrl);
+    }
+}
+
+void CloudService::RemoteLogin(Exchange& x) {
+    auto form = x.ReadForm();
+    if (!form) {
+        return;
+    }
+    std::string name = form->GetOr(field::kUserName, "");
+    std::string password = form->GetOr(field::kPassword, "");
+    if (name.empty() || password.empty() || !VerifyPassword(m_store.PasswordHash(name), password)) {
+        AnswerText(x.res, 403, "Wrong user name or password");
+        return;
+    }
+    std::string old = CookieValue(x.req.get_header_value("Cookie"), SessionTable::kCookieName);
+    std::string token = m_sessions.Open(name, old);
+    x.res.set_header("Set-Cookie", std::string(SessionTable::kCookieName) + "=" + token +
+                                       "; Path=/; HttpOnly; SameSite=Strict");
+    AnswerText(x.res, 200, "OK");
+}
+
+void CloudService::GetAccessCode(Exchange& x) {
+    auto form = x.ReadForm();
+    if (!form || !x.CheckStamp(*form)) {
+        return;
+    }
+    std::string token = CookieValue(x.req.get_header_value("Cookie"), SessionTable::kCookieName);
+    auto account = m_sessions.AccountOf(token);
+    std::string user = form->GetOr(field::kUser, "");
+    if (!account) {
+        AnswerText(x.res, 403, "Not logged in: log in through php/remoteLogin.php first");
+        return;
+    }
+    if (user != *account) {
+        AnswerText(x.res, 403, "Logged in as another account");
+        return;
+    }
+    auto code = m_store.AccountAccessCode(*account);
+    if (code) {
+        AnswerText(x.res, 200, *code);
+    } else {
+        AnswerText(x.res, 500, "The account has no access code");
+    }
+}
+
+void CloudService::CreateAccessCode(Exchange& x) {
+    auto form = x.ReadForm();
+    if (!form || !x.CheckStamp(*form)) {
+        return;
+    }
+    auto code = m_store.CreateVcdCode();
+    if (code) {
+        AnswerText(x.res, 200, *code);
+    } else {
+        AnswerText(x.res, 500, "Could not make a new access code");
+    }
+}
+
+void CloudService::UploadFile(Exchange& x) {
+    int number = ++m_uploadRequests;
+    if (!HasLength(x.req)) {
+        AnswerAndClose(x.res, 411, "A Content-Length is required");
+        return;
+    }
+    if (!x.req.is_multipart_form_data()) {
+        AnswerAndClose(x.res, 415, "This endpoint takes a multipart/form-data body");
+        return;
+    }
+    if (number == m_config.failUploadNth) {
+        x.reader([](const httplib::MultipartFormData&) { return true; },
+                 [](const char*, size_t) { return true; });
+        AnswerAndClose(x.res, 500, "Failed on purpose (test option --fail-upload-nth)");
+        return;
+    }
+    std::string limit = std::to_string(m_config.maxUploadBytes);
+    if (DeclaredLength(x.req) > m_config.maxUploadBytes + kMaxFormBytes) {
+        // Beyond the server's payload limit the reader skips the body without storing it.
+        x.reader([](const httplib::MultipartFormData&) { return true; },
+                 [](const char*, size_t) { return true; });
+        AnswerAndClose(x.res, 413, "File too large: the limit is " + limit + " bytes");
+        return;
+    }
+    UploadSink sink(m_config.incomingDir, m_config.maxUploadBytes);
+    bool complete = x.reader(
+        [&](const httplib::MultipartFormData& part) {
+            // Quotes and line breaks in names travel escaped; the record keeps the real name.
+            return sink.BeginPart(UnescapeMultipartName(part.name),
+                                  UnescapeMultipartName(part.filename), part.content_type);
+        },
+        [&](const char* data, size_t size) { return sink.Append(data, size); });
+    if (sink.Trouble() == UploadSink::Problem::TooLarge) {
+        AnswerAndClose(x.res, 413, "File too large: the limit is " + limit + " bytes");
+    } else if (sink.Trouble() == UploadSink::Problem::CannotWrite) {
+        AnswerAndClose(x.res, 500, "Could not store the file");
+    } else if (sink.Trouble() == UploadSink::Problem::SecondFile) {
+        AnswerAndClose(x.res, 400, "Only one file part per request");
+    } else if (sink.Trouble() == UploadSink::Problem::FieldTooLong) {
+        AnswerAndClose(x.res, 400, "Field access_code is too long");
+    } else if (!complete) {
+        AnswerAndClose(x.res, 400, "Incomplete or malformed request body");
+    } else if (!sink.HasAccessCode()) {
+        AnswerText(x.res, 400, "Field access_code is required");
+    } else if (!sink.HasFile()) {
+        AnswerText(x.res, 400, "Field file is required");
+    } else if (!m_store.CodeExists(sink.AccessCode())) {
+        AnswerText(x.res, 404, "Unknown access code");
+    } else {
+        std::string storedName = RandomHex(16);
+        StoredUpload upload{sink.ClientFilename(),
+                            sink.ContentType(),
+                            storedName,
+                            static_cast<std::int64_t>(sink.FileSize()),
+                            {}};
+        if (!sink.Commit(m_config.filesDir, storedName)) {
+            AnswerText(x.res, 500, "Could not store the file");
+        } else if (!m_store.AddUpload(sink.AccessCode(), upload)) {
+            UploadSink::Remove(m_config.filesDir, storedName);
+            AnswerText(x.res, 500, "Could not record the file");
+        } else {
+            AnswerText(x.res, 200, "OK");
+        }
+    }
+}
+
+void CloudService::AddFile(Exchange& x) {
+    auto form = x.ReadForm();
+    if (!form) {
+        return;
+    }
+    auto code = form->Get(field::kAccessCode);
+    auto file = form->Get(field::kFile);
+    if (!code || !file) {
+        AnswerText(x.res, 400, "Fields access_code and file are required");
+        return;
+    }
+    if (!m_store.CodeExists(*code)) {
+        AnswerText(x.res, 404, "Unknown access code");
+        return;
+    }
+    Registration registration{*file,
+                              form->GetOr(field::kExpire, ""),
+                              form->GetOr(field::kStudyUid, ""),
+                              form->GetOr(field::kSeriesUid, ""),
+                              form->GetOr(field::kSeriesNo, ""),
+                              form->GetOr(field::kPatientId, ""),
+                              {}};
+    if (m_store.AddRegistration(*code, registration)) {
+        AnswerText(x.res, 200, "OK");
+    } else {
+        AnswerText(x.res, 500, "Could not record the file");
+    }
+}
+
+void CloudService::Install(httplib::Server& server) {
+    using Handler = void (CloudService::*)(Exchange&);
+    auto post = [&](const std::string& path, Handler handler) {
+        server.Post("/" + path, [this, handler](const httplib::Request& req, httplib::Response& res,
+                                                const httplib::ContentReader& reader) {
+            Exchange x{req, res, reader};
+            (this->*handler)(x);
+        });
+    };
+    post(endpoint::kGetRealAddress, &CloudService::GetRealAddress);
+    post(endpoint::kRemoteLogin, &CloudService::RemoteLogin);
+    post(endpoint::kGetAccessCode, &CloudService::GetAccessCode);
+    post(endpoint::kCreateAccessCode, &CloudService::CreateAccessCode);
+    post(endpoint::kUploadC, &CloudService::UploadFile);
+    post(endpoint::kAddFileSL, &CloudService::AddFile);
+
+    server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+        AnswerHtml(res, 200, IndexPage());
+    });
+    server.Get("/files", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string code = req.get_param_value("code");
+        if (!m_store.CodeExists(code)) {
+            AnswerHtml(res, 404, UnknownCodePage(code));
+            return;
+        }
+        AnswerHtml(res, 200, FilesPage(code, m_store.Uploads(code), m_store.Registrations(code)));
+    });
+
+    server.set_payload_max_length(m_config.maxUploadBytes + kMaxFormBytes);
+    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.body.empty()) {
+            AnswerText(res, res.status, res.status == 404 ? "Not found" : "Request refused");
+        }
+    });
+    server.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+            AnswerText(res, 500, "Internal error");
+        });
+    if (m_config.log) {
+        server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+            std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+        });
+    }
+}

@@ -1,0 +1,41 @@
+#include "DataFolder.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool MakePrivateDir(const std::string& path, std::string& error) {
+    std::error_code ec;
+    bool made = fs::create_directories(path, ec);
+    if (ec || !fs::is_directory(path, ec)) {
+        error = "cannot create the folder " + path + (ec ? ": " + ec.message() : "");
+        return false;
+    }
+    if (made) {
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, ec);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DataFolder::Prepare(const std::string& rootDir, std::string& error) {
+    root = rootDir;
+    database = root + "/service.db";
+    files = root + "/files";
+    incoming = root + "/incoming";
+    return MakePrivateDir(root, error) && MakePrivateDir(files, error) &&
+           MakePrivateDir(incoming, error);
+}
+
+void DataFolder::ClearIncoming() const {
+    std::error_code ec;
+    for (fs::directory_iterator it(incoming, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() == ".part") {
+            fs::remove(it->path(), ec);
+        }
+    }
+}

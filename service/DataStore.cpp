@@ -1,0 +1,178 @@
+#include "DataStore.h"
+
+#include "Secrets.h"
+
+namespace {
+
+const char* const kSchema = R"sql(
+PRAGMA journal_mode = WAL;
+PRAGMA foreign_keys = ON;
+CREATE TABLE IF NOT EXISTS accounts (
+    name TEXT PRIMARY KEY,
+    password_hash TEXT NOT NULL,
+    created TEXT NOT NULL DEFAULT (datetime('now'))
+);
+CREATE TABLE IF NOT EXISTS access_codes (
+    code TEXT PRIMARY KEY,
+    account TEXT UNIQUE REFERENCES accounts(name),
+    created TEXT NOT NULL DEFAULT (datetime('now'))
+);
+CREATE TABLE IF NOT EXISTS uploads (
+    id INTEGER PRIMARY KEY,
+    code TEXT NOT NULL REFERENCES access_codes(code),
+    client_filename TEXT NOT NULL,
+    content_type TEXT NOT NULL,
+    stored_name TEXT NOT NULL UNIQUE,
+    size INTEGER NOT NULL,
+    received TEXT NOT NULL DEFAULT (datetime('now'))
+);
+CREATE TABLE IF NOT EXISTS registrations (
+    id INTEGER PRIMARY KEY,
+    code TEXT NOT NULL REFERENCES access_codes(code),
+    file TEXT NOT NULL,
+    expire_days TEXT NOT NULL,
+    study_uid TEXT NOT NULL,
+    series_uid TEXT NOT NULL,
+    series_no TEXT NOT NULL,
+    patient_id TEXT NOT NULL,
+    received TEXT NOT NULL DEFAULT (datetime('now'))
+);
+CREATE INDEX IF NOT EXISTS uploads_by_code ON uploads(code);
+CREATE INDEX IF NOT EXISTS registrations_by_code ON registrations(code);
+)sql";
+
+const int kCodeDigits = 12;
+const int kCodeAttempts = 16;
+
+}  // namespace
+
+std::string NewAccessCode() {
+    return "Q" + RandomDigits(kCodeDigits);
+}
+
+bool DataStore::Open(const std::string& databasePath, std::string& error) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_db.Open(databasePath, error) && m_db.ExecFixed(kSchema, error);
+}
+
+AddAccountResult DataStore::AddAccount(const std::string& name, const std::string& passwordHash) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::string error;
+    if (!m_db.ExecFixed("BEGIN IMMEDIATE", error)) {
+        return AddAccountResult::Failed;
+    }
+    Statement insert(m_db, "INSERT INTO accounts (name, password_hash) VALUES (?1, ?2)");
+    insert.Bind(1, name).Bind(2, passwordHash);
+    bool added = insert.Run();
+    bool exists = !added && insert.ConstraintFailed();
+    if (!added || !InsertNewCode(name)) {
+        m_db.ExecFixed("ROLLBACK", error);
+        return exists ? AddAccountResult::Exists : AddAccountResult::Failed;
+    }
+    return m_db.ExecFixed("COMMIT", error) ? AddAccountResult::Added : AddAccountResult::Failed;
+}
+
+std::string DataStore::PasswordHash(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Statement query(m_db, "SELECT password_hash FROM accounts WHERE name = ?1");
+    query.Bind(1, name);
+    return query.NextRow() ? query.Text(0) : std::string();
+}
+
+std::optional<std::string> DataStore::AccountAccessCode(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Statement query(m_db, "SELECT code FROM access_codes WHERE account = ?1");
+    query.Bind(1, name);
+    if (!query.NextRow()) {
+        return std::nullopt;
+    }
+    return query.Text(0);
+}
+
+std::optional<std::string> DataStore::CreateVcdCode() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return InsertNewCode(std::string());
+}
+
+std::optional<std::string> DataStore::InsertNewCode(const std::string& account) {
+    for (int attempt = 0; attempt < kCodeAttempts; ++attempt) {
+        std::string code = NewAccessCode();
+        Statement insert(m_db, "INSERT INTO access_codes (code, account) VALUES (?1, ?2)");
+        insert.Bind(1, code);
+        if (account.empty()) {
+            insert.BindNull(2);
+        } else {
+            insert.Bind(2, account);
+        }
+        if (insert.Run()) {
+            return code;
+        }
+        if (!insert.ConstraintFailed()) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+bool DataStore::CodeExists(const std::string& code) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Statement query(m_db, "SELECT 1 FROM access_codes WHERE code = ?1");
+    query.Bind(1, code);
+    return query.NextRow();
+}
+
+bool DataStore::AddUpload(const std::string& code, const StoredUpload& upload) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Statement insert(m_db,
+                     "INSERT INTO uploads (code, client_filename, content_type, stored_name, size)"
+                     " VALUES (?1, ?2, ?3, ?4, ?5)");
+    insert.Bind(1, code)
+        .Bind(2, upload.clientFilename)
+        .Bind(3, upload.contentType)
+        .Bind(4, upload.storedName)
+        .Bind(5, upload.size);
+    return insert.Run();
+}
+
+bool DataStore::AddRegistration(const std::string& code, const Registration& registration) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Statement insert(m_db,
+                     "INSERT INTO registrations (code, file, expire_days, study_uid, series_uid,"
+                     " series_no, patient_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    insert.Bind(1, code)
+        .Bind(2, registration.file)
+        .Bind(3, registration.expireDays)
+        .Bind(4, registration.studyUid)
+        .Bind(5, registration.seriesUid)
+        .Bind(6, registration.seriesNo)
+        .Bind(7, registration.patientId);
+    return insert.Run();
+}
+
+std::vector<StoredUpload> DataStore::Uploads(const std::string& code) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Statement query(m_db,
+                    "SELECT client_filename, content_type, stored_name, size, received"
+                    " FROM uploads WHERE code = ?1 ORDER BY id");
+    query.Bind(1, code);
+    std::vector<StoredUpload> uploads;
+    while (query.NextRow()) {
+        uploads.push_back(
+            {query.Text(0), query.Text(1), query.Text(2), query.Int(3), query.Text(4)});
+    }
+    return uploads;
+}
+
+std::vector<Registration> DataStore::Registrations(const std::string& code) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Statement query(m_db,
+                    "SELECT file, expire_days, study_uid, series_uid, series_no, patient_id,"
+                    " received FROM registrations WHERE code = ?1 ORDER BY id");
+    query.Bind(1, code);
+    std::vector<Registration> registrations;
+    while (query.NextRow()) {
+        registrations.push_back({query.Text(0), query.Text(1), query.Text(2), query.Text(3),
+                                 query.Text(4), query.Text(5), query.Text(6)});
+    }
+    return registrations;
+}

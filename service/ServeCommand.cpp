@@ -1,0 +1,67 @@
+#include "ServeCommand.h"
+
+#include <httplib.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "CloudService.h"
+
+namespace {
+
+// Signals are taken by one thread with sigwait, so that stopping the server happens outside a
+// signal handler. Must run before any other thread starts, so that they all inherit the mask.
+sigset_t BlockStopSignals() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    // A client that goes away while we answer must not kill the process.
+    signal(SIGPIPE, SIG_IGN);
+    return stop;
+}
+
+}  // namespace
+
+int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore& store) {
+    sigset_t stop = BlockStopSignals();
+    folder.ClearIncoming();
+
+    httplib::Server server;
+    int port = options.listenPort;
+    bool bound = port == 0 ? (port = server.bind_to_any_port(options.listenHost)) > 0
+                           : server.bind_to_port(options.listenHost, port);
+    if (!bound) {
+        std::fprintf(stderr, "cirrolift-service: cannot listen on %s port %d\n",
+                     options.listenHost.c_str(), options.listenPort);
+        return 1;
+    }
+
+    CloudService::Config config;
+    config.baseUrl = BaseUrlFor(options.listenHost, port);
+    config.filesDir = folder.files;
+    config.incomingDir = folder.incoming;
+    config.maxUploadBytes = options.maxUploadBytes;
+    config.failUploadNth = options.failUploadNth;
+    config.log = !options.quiet;
+    CloudService service(store, config);
+    service.Install(server);
+
+    if (options.failUploadNth > 0) {
+        std::fprintf(stderr, "cirrolift-service: TEST OPTION: upload request %d will fail\n",
+                     options.failUploadNth);
+    }
+    // The base URL is the first line on stdout: whoever started us reads it to find the port.
+    std::printf("%s\n", config.baseUrl.c_str());
+    std::fflush(stdout);
+
+    std::thread([&server, stop] {
+        int received = 0;
+        sigwait(&stop, &received);
+        server.stop();
+    }).detach();
+    bool served = server.listen_after_bind();
+    return served ? 0 : 1;
+}

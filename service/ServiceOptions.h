@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the command line asks for. Fault options exist only for tests and are off unless given.
+struct ServiceOptions {
+    enum class Command { Serve, AddUser, Help };
+    Command command = Command::Serve;
+    std::string userName;  // for adduser
+
+    std::string listenHost = "127.0.0.1";
+    int listenPort = 8080;
+    bool allowRemote = false;
+    std::string dataDir;  // empty: DefaultDataDir()
+    std::uint64_t maxUploadBytes = std::uint64_t(2) << 30;
+    bool quiet = false;
+
+    int failUploadNth = 0;  // test option: answer 500 to this uploadC request (1-based)
+};
+
+bool ParseServiceOptions(int argc, const char* const* argv, ServiceOptions& options,
+                         std::string& error);
+std::string ServiceUsage();
+
+// $XDG_DATA_HOME/cirrolift-service, else ~/.local/share/cirrolift-service.
+std::string DefaultDataDir();
+
+// True for 127.0.0.0/8 and ::1.
+bool IsLoopbackAddress(const std::string& host);
+
+// "http://HOST:PORT" with an IPv6 host in brackets; no trailing slash.
+std::string BaseUrlFor(const std::string& host, int port);
