@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "service/ServiceProcess.h"
+#include "service/ServiceRequests.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the binary with arguments (no stdin) and returns its exit code and standard output.
+std::pair<int, std::string> RunCapturing(const std::string& args) {
+    std::string command = ServiceProcess::BinaryPath() + " " + args + " </dev/null 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        out.append(buffer, n);
+    }
+    int status = pipe ? pclose(pipe) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::string ReadTree(const fs::path& dir) {
+    std::string all;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            all += text.str();
+        }
+    }
+    return all;
+}
+
+TEST(AddUserTest, StoresOnlyAHashOfThePasswordFromStandardInput) {
+    ServiceProcess service;
+    ASSERT_TRUE(service.Running()) << service.Error();
+    const std::string password = "Pa55-word-in-the-clear";
+    ASSERT_TRUE(service.AddUser("erin", password));
+    EXPECT_EQ(Login(service.Port(), "erin", password).body, "OK");
+    ASSERT_EQ(service.Stop(), 0);
+    std::string stored = ReadTree(service.DataDir());
+    EXPECT_EQ(stored.find(password), std::string::npos);
+    EXPECT_NE(stored.find("$argon2id$"), std::string::npos);
+}
+
+TEST(AddUserTest, RefusesADuplicateAnEmptyPasswordAndABadName) {
+    ServiceProcess service(ServiceProcess::Accounts{{"frank", "one"}});
+    ASSERT_TRUE(service.Running()) << service.Error();
+    const std::string data = service.DataDir();
+    EXPECT_NE(ServiceProcess::RunWithInput({"--data", data, "adduser", "frank"}, "two\n"), 0);
+    EXPECT_NE(ServiceProcess::RunWithInput({"--data", data, "adduser", "gina"}, "\n"), 0);
+    EXPECT_NE(ServiceProcess::RunWithInput({"--data", data, "adduser", "gina"}, ""), 0);
+    EXPECT_NE(ServiceProcess::RunWithInput({"--data", data, "adduser", "bad\nname"}, "pw\n"), 0);
+    EXPECT_NE(ServiceProcess::RunWithInput({"--data", data, "adduser", ""}, "pw\n"), 0);
+    EXPECT_EQ(Login(service.Port(), "frank", "one").body, "OK") << "the first password stays";
+    EXPECT_EQ(Login(service.Port(), "frank", "two").status, 403);
+    EXPECT_EQ(Login(service.Port(), "gina", "").status, 403);
+}
+
+TEST(CommandLineTest, RefusesBadOptionsAndNonLoopbackAddresses) {
+    const std::vector<std::string> refused = {
+        "--listen 192.0.2.1:8080",
+        "--listen 0.0.0.0:8080",
+        "--listen [::]:8080",
+        "--listen example.com:80",
+        "--listen 127.0.0.1:70000",
+        "--listen 127.0.0.1",
+        "--max-upload 0",
+        "--max-upload 12X",
+        "--fail-upload-nth 0",
+        "--no-such-option",
+        "--data",
+    };
+    for (const auto& args : refused) {
+        EXPECT_EQ(RunCapturing(args).first, 2) << args;
+    }
+}
+
+TEST(CommandLineTest, HelpNamesTheTestOptionAsSuch) {
+    auto [code, out] = RunCapturing("--help");
+    EXPECT_EQ(code, 0);
+    size_t tests = out.find("Test options");
+    ASSERT_NE(tests, std::string::npos) << out;
+    EXPECT_GT(out.find("--fail-upload-nth N"), tests);
+    EXPECT_NE(out.find("--listen ADDRESS:PORT"), std::string::npos);
+}
+
+}  // namespace

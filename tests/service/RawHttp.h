@@ -1,0 +1,121 @@
+#pragma once
+
+// A bare HTTP/1.1 exchange over a socket, for requests no well-behaved client would send (a body
+// cut short, a wrong content type, no length) and for reading the answer's status and headers.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+struct RawAnswer {
+    bool received = false;  // a complete status line and headers arrived
+    int status = 0;
+    std::string head;  // status line and headers
+    std::string body;
+
+    // The first value of a header (name in any case), or empty.
+    std::string Header(const std::string& name) const {
+        std::string lowerHead = Lower(head);
+        std::string key = "\r\n" + Lower(name) + ":";
+        size_t at = lowerHead.find(key);
+        if (at == std::string::npos) {
+            return {};
+        }
+        size_t start = head.find_first_not_of(' ', at + key.size());
+        return head.substr(start, head.find("\r\n", start) - start);
+    }
+
+    static std::string Lower(std::string text) {
+        for (char& c : text) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return text;
+    }
+};
+
+// Sends `request` on a new connection to 127.0.0.1:port and reads one answer, waiting at most
+// `limit` in all. With halfClose the sending side is shut after the request, as a client that
+// gives up mid-body does.
+inline RawAnswer RawExchange(int port, const std::string& request, bool halfClose = false,
+                             std::chrono::seconds limit = std::chrono::seconds(15)) {
+    RawAnswer answer;
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return answer;
+    }
+    size_t sent = 0;
+    while (sent < request.size()) {
+        ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            break;  // the server may refuse early; its answer can still be read
+        }
+        sent += static_cast<size_t>(n);
+    }
+    if (halfClose) {
+        shutdown(fd, SHUT_WR);
+    }
+    std::string data;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        size_t headEnd = data.find("\r\n\r\n");
+        if (headEnd != std::string::npos) {
+            answer.head = data.substr(0, headEnd + 2);
+            std::string length = answer.Header("Content-Length");
+            if (!length.empty() &&
+                data.size() >= headEnd + 4 + std::strtoull(length.c_str(), nullptr, 10)) {
+                break;
+            }
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        char buffer[4096];
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            break;
+        }
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    size_t headEnd = data.find("\r\n\r\n");
+    if (headEnd == std::string::npos || data.compare(0, 9, "HTTP/1.1 ") != 0) {
+        return answer;
+    }
+    answer.received = true;
+    answer.head = data.substr(0, headEnd + 2);
+    answer.status = std::atoi(data.c_str() + 9);
+    answer.body = data.substr(headEnd + 4);
+    std::string length = answer.Header("Content-Length");
+    if (!length.empty()) {
+        answer.body.resize(
+            std::min<size_t>(answer.body.size(), std::strtoull(length.c_str(), nullptr, 10)));
+    }
+    return answer;
+}
+
+// A POST head with the given type and length (which may differ from the body's real length).
+inline std::string PostHead(const std::string& path, const std::string& contentType,
+                            size_t contentLength) {
+    return "POST /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+           "Content-Type: " + contentType + "\r\nContent-Length: " + std::to_string(contentLength) +
+           "\r\n\r\n";
+}
