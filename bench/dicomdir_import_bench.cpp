@@ -15,7 +15,9 @@
 #include <string>
 
 #include "studymodel/DicomDirImport.h"
+#include "studymodel/DicomDirSource.h"
 #include "studymodel/PatientList.h"
+#include "support/Prompter.h"
 
 namespace {
 
@@ -39,6 +41,13 @@ double BestSeconds(Work work) {
     }
     return best;
 }
+
+// Says Yes to the patients, as a person in a hurry would.
+class YesPrompter : public Prompter {
+public:
+    void Inform(const std::string&) override {}
+    bool Confirm(const std::string&) override { return true; }
+};
 
 std::string Quoted(const std::string& text) {
     return "'" + text + "'";
@@ -80,6 +89,14 @@ int main(int argc, char** argv) {
         imported = imported && ImportDicomDir(dicomDir, list);
         documents = list.CollectDocuments().size();
     });
+    // The whole source for comparison: import, confirmation and a look at every file.
+    size_t files = 0;
+    const double sourceSeconds = BestSeconds([&] {
+        std::vector<std::string> found;
+        YesPrompter yes;
+        AddDicomDirFiles(found, dicomDir, yes);
+        files = found.size();
+    });
     bool dumped = true;
     const std::string dump = "dcmdump " + Quoted(dicomDir) + " >/dev/null 2>&1";
     const double dumpSeconds = BestSeconds([&] { dumped = dumped && Run(dump); });
@@ -95,6 +112,7 @@ int main(int argc, char** argv) {
     std::printf("documents         %zu\n", documents);
     std::printf("ImportDicomDir    %.3f s  (%.0f records/s)\n", importSeconds,
                 documents / importSeconds);
+    std::printf("AddDicomDirFiles  %.3f s  (%zu files found)\n", sourceSeconds, files);
     std::printf("dcmdump           %.3f s  (%.0f records/s)\n", dumpSeconds,
                 documents / dumpSeconds);
     std::printf("ratio             %.2f x dcmdump (goal: at most 1.50)\n",

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "support/TextRules.h"
 
@@ -73,10 +74,9 @@ std::string CDicomDirFileResolver::Resolve(const std::string& fileId) {
         return {};
     }
     std::string path = m_strFolder + JoinComponents(components);
-    if (!IsExistingFile(path) && !MatchLetterCase(components, path)) {
-        return {};
-    }
-    return IsExistingFile(path) && IsInsideFolder(path) ? path : std::string();
+    const bool found =
+        IsExistingFile(path) || (MatchLetterCase(components, path) && IsExistingFile(path));
+    return found && IsInsideFolder(path) ? path : std::string();
 }
 
 bool CDicomDirFileResolver::MatchLetterCase(const std::vector<std::string>& components,
