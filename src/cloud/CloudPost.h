@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cloud/CloudSession.h"
+#include "cloud/FormPostClient.h"
+#include "protocol/FormFields.h"
+
+// What came back from one request: the HTTP status and the answer text.
+struct PostAnswer {
+    long status = 0;
+    std::string text;
+    bool IsSuccess() const { return status >= 200 && status <= 299; }
+};
+
+// One request made the way every caller makes it: a fresh FormPostClient with the session
+// options, the fields, CLOUD_REQUEST_FLAGS, ProceedContext until the answer is there, and the
+// answer text. Throws FormPostError like the client.
+PostAnswer PostUrlEncodedForm(const std::string& url, const std::vector<FormField>& fields,
+                              CloudSession& session = DefaultCloudSession());
+
+// The same as a multipart upload, in pieces of kUploadPieceSize; `progress` (optional) hears of
+// every piece.
+PostAnswer PostMultipartForm(const std::string& url, const std::vector<FormField>& fields,
+                             CloudSession& session = DefaultCloudSession(),
+                             const FormPostClient::ProgressHandler& progress = {});

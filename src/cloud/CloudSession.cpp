@@ -1,0 +1,120 @@
+#include "cloud/CloudSession.h"
+
+#include "cloud/CloudSessionImpl.h"
+#include "cloud/FormPostError.h"
+
+namespace {
+
+// More idle handles than this are closed: each keeps its connections open at the server.
+constexpr std::size_t kMaxIdleHandles = 4;
+
+void InitCurlOnce() {
+    // curl_global_init is not thread-safe; a function-local static is initialised exactly once.
+    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (result != CURLE_OK) {
+        throw FormPostError(std::string("HTTP library start failed: ") +
+                            curl_easy_strerror(result));
+    }
+}
+
+}  // namespace
+
+bool AppendHeader(CurlSlist& list, const char* header) {
+    curl_slist* grown = curl_slist_append(list.get(), header);
+    if (grown == nullptr) {
+        return false;
+    }
+    list.release();
+    list.reset(grown);
+    return true;
+}
+
+CloudSession::Impl::Impl(CloudSessionOptions options) : m_options(std::move(options)) {
+    InitCurlOnce();
+    m_share.reset(curl_share_init());
+    if (!m_share) {
+        throw FormPostError("HTTP session could not be made");
+    }
+    CURLSH* share = m_share.get();
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Impl::Lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Impl::Unlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+}
+
+CloudSession::Impl::~Impl() {
+    // Every easy handle must leave the share before the share goes.
+    std::lock_guard<std::mutex> guard(m_idleLock);
+    m_idle.clear();
+}
+
+void CloudSession::Impl::Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<Impl*>(self)->m_shareLocks[data].lock();
+}
+
+void CloudSession::Impl::Unlock(CURL*, curl_lock_data data, void* self) {
+    static_cast<Impl*>(self)->m_shareLocks[data].unlock();
+}
+
+CloudSessionOptions CloudSession::Impl::Options() const {
+    std::lock_guard<std::mutex> guard(m_optionsLock);
+    return m_options;
+}
+
+void CloudSession::Impl::SetOptions(const CloudSessionOptions& options) {
+    std::lock_guard<std::mutex> guard(m_optionsLock);
+    m_options = options;
+}
+
+CurlEasy CloudSession::Impl::Acquire() {
+    CurlEasy handle;
+    {
+        std::lock_guard<std::mutex> guard(m_idleLock);
+        if (!m_idle.empty()) {
+            handle = std::move(m_idle.back());
+            m_idle.pop_back();
+        }
+    }
+    if (handle) {
+        // Options go, live connections and the shared data stay.
+        curl_easy_reset(handle.get());
+        return handle;
+    }
+    handle.reset(curl_easy_init());
+    if (!handle) {
+        throw FormPostError("HTTP request could not be made");
+    }
+    return handle;
+}
+
+void CloudSession::Impl::Release(CurlEasy handle) {
+    if (!handle) {
+        return;
+    }
+    // Drop the pointers into the finished request before the handle waits in the stack.
+    curl_easy_reset(handle.get());
+    std::lock_guard<std::mutex> guard(m_idleLock);
+    if (m_idle.size() < kMaxIdleHandles) {
+        m_idle.push_back(std::move(handle));
+    }
+}
+
+CloudSession::CloudSession(CloudSessionOptions options)
+    : m_impl(std::make_unique<Impl>(std::move(options))) {}
+
+CloudSession::~CloudSession() = default;
+
+CloudSessionOptions CloudSession::Options() const {
+    return m_impl->Options();
+}
+
+void CloudSession::SetOptions(const CloudSessionOptions& options) {
+    m_impl->SetOptions(options);
+}
+
+CloudSession& DefaultCloudSession() {
+    static CloudSession session;
+    return session;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+// The limits and trust settings every request of a session uses.
+struct CloudSessionOptions {
+    // A connection attempt (name lookup, TCP and TLS handshake) gives up after this long.
+    std::chrono::milliseconds connectTimeout{std::chrono::seconds(30)};
+    // A transfer that moves no byte in either direction for this long is abandoned. This is an
+    // idle limit, never a limit on the whole request, so a large file on a slow line still goes.
+    std::chrono::seconds idleTimeout{std::chrono::seconds(60)};
+    // PEM file of the certificate authorities to trust; empty means the system's store.
+    std::string caFile;
+};
+
+// What the requests of one program share, as the platform HTTP layer does for a process: the
+// cookies the service sets, the name lookups, and idle keep-alive connections that the next
+// client (on this or a later request) picks up again. A connection is never used by two threads
+// at once; each request borrows one connection cache and gives it back when it ends.
+//
+// The program uses DefaultCloudSession(); tests make their own so that no cookie or connection
+// leaks from one test into the next. A session must outlive every client that uses it.
+class CloudSession {
+public:
+    explicit CloudSession(CloudSessionOptions options = {});
+    ~CloudSession();
+    CloudSession(const CloudSession&) = delete;
+    CloudSession& operator=(const CloudSession&) = delete;
+
+    CloudSessionOptions Options() const;
+    void SetOptions(const CloudSessionOptions& options);
+
+    class Impl;
+    Impl& GetImpl() { return *m_impl; }
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The process-wide session, made on first use.
+CloudSession& DefaultCloudSession();

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <mutex>
+#include <vector>
+
+#include "cloud/CloudSession.h"
+#include "cloud/CurlHandles.h"
+
+// The curl side of a session: one share for cookies and DNS (locked through callbacks, so any
+// thread may use it), and a stack of idle easy handles whose connection caches hold the
+// keep-alive connections. A request takes the most recently returned handle, so consecutive
+// requests of one thread get the same connections back.
+class CloudSession::Impl {
+public:
+    explicit Impl(CloudSessionOptions options);
+    ~Impl();
+
+    CloudSessionOptions Options() const;
+    void SetOptions(const CloudSessionOptions& options);
+
+    CURLSH* Share() const { return m_share.get(); }
+
+    // A handle for one request (with all options reset); throws FormPostError when none can be
+    // made. Release hands it back for the next request.
+    CurlEasy Acquire();
+    void Release(CurlEasy handle);
+
+private:
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self);
+    static void Unlock(CURL*, curl_lock_data data, void* self);
+
+    mutable std::mutex m_optionsLock;
+    CloudSessionOptions m_options;
+
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> m_shareLocks;
+    CurlShare m_share;
+
+    std::mutex m_idleLock;
+    std::vector<CurlEasy> m_idle;
+};

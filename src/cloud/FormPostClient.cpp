@@ -1,0 +1,308 @@
+#include "cloud/FormPostClient.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "cloud/Boundary.h"
+#include "cloud/CloudSessionImpl.h"
+#include "cloud/ContentSniffer.h"
+#include "cloud/CurlHandles.h"
+#include "cloud/RequestBody.h"
+#include "protocol/AnswerRules.h"
+#include "protocol/Multipart.h"
+#include "protocol/ServiceUrl.h"
+#include "protocol/UrlEncoding.h"
+
+namespace {
+
+constexpr char kUserAgent[] = "Cirrolift";
+constexpr int kMaxRedirects = 5;
+// curl's upload buffer bounds how much of a file is in memory at once.
+constexpr long kMinUploadBuffer = 16 * 1024;
+constexpr long kMaxUploadBuffer = 2 * 1024 * 1024;
+
+bool IsRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+// One prepared request: the URL, the headers and the streamed body, and what came back.
+class FormPostClient::Request {
+public:
+    Request(CloudSession& session, std::string url, bool secure)
+        : m_session(session), m_url(std::move(url)), m_secure(secure) {}
+
+    RequestBody& Body() { return m_body; }
+    void SetContentType(const std::string& type) { m_contentType = type; }
+
+    std::unique_ptr<FormPostResponse> Send(std::size_t pieceSize, bool useSystemProxy,
+                                           const ProgressHandler& progress);
+
+private:
+    struct Lease {
+        CloudSession::Impl& owner;
+        CurlEasy handle;
+        ~Lease() { owner.Release(std::move(handle)); }
+    };
+
+    CurlSlist Headers(bool withBody) const;
+    void Configure(CURL* h, const CurlSlist& headers, bool withBody, bool useSystemProxy) const;
+    long PerformOnce(CURL* h);
+    std::string NextHop(CURL* h, long status, int hop);
+    [[noreturn]] void Fail(CURLcode code) const;
+
+    static size_t OnRead(char* buffer, size_t size, size_t count, void* self);
+    static size_t OnWrite(char* data, size_t size, size_t count, void* self);
+    static int OnSeek(void* self, curl_off_t offset, int origin);
+
+    CloudSession& m_session;
+    std::string m_url;
+    bool m_secure;
+    std::string m_contentType;
+    RequestBody m_body;
+
+    // Per transfer.
+    std::size_t m_pieceSize = kFormPieceSize;
+    const ProgressHandler* m_progress = nullptr;
+    std::exception_ptr m_failure;
+    std::string m_answer;
+    char m_errorText[CURL_ERROR_SIZE] = {};
+};
+
+CurlSlist FormPostClient::Request::Headers(bool withBody) const {
+    CurlSlist headers;
+    bool ok = AppendHeader(headers, "Accept: */*") &&
+              AppendHeader(headers, "Cache-Control: no-cache") &&
+              // An empty value stops curl from adding "Expect: 100-continue" to large bodies.
+              AppendHeader(headers, "Expect:");
+    if (ok && withBody) {
+        ok = AppendHeader(headers, ("Content-Type: " + m_contentType).c_str());
+    }
+    if (!ok) {
+        throw FormPostError("Request headers could not be made");
+    }
+    return headers;
+}
+
+void FormPostClient::Request::Configure(CURL* h, const CurlSlist& headers, bool withBody,
+                                        bool useSystemProxy) const {
+    const CloudSessionOptions options = m_session.Options();
+    CloudSession::Impl& session = m_session.GetImpl();
+    auto* self = const_cast<Request*>(this);
+
+    curl_easy_setopt(h, CURLOPT_URL, m_url.c_str());
+    curl_easy_setopt(h, CURLOPT_SHARE, session.Share());
+    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing loaded from disk
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // followed by hand, see NextHop
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.caFile.empty()) {
+        curl_easy_setopt(h, CURLOPT_CAINFO, options.caFile.c_str());
+    }
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(options.connectTimeout.count()));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.idleTimeout.count()));
+    if (useSystemProxy) {
+        curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+    } else {
+        curl_easy_setopt(h, CURLOPT_PROXY, "");  // without the session options: no proxy at all
+    }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, self->m_errorText);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Request::OnWrite);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, self);
+    if (withBody) {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.Length()));
+        curl_easy_setopt(h, CURLOPT_READFUNCTION, &Request::OnRead);
+        curl_easy_setopt(h, CURLOPT_READDATA, self);
+        curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &Request::OnSeek);
+        curl_easy_setopt(h, CURLOPT_SEEKDATA, self);
+        curl_easy_setopt(
+            h, CURLOPT_UPLOAD_BUFFERSIZE,
+            std::clamp(static_cast<long>(std::min<std::size_t>(m_pieceSize, kMaxUploadBuffer)),
+                       kMinUploadBuffer, kMaxUploadBuffer));
+    } else {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    }
+}
+
+std::unique_ptr<FormPostResponse> FormPostClient::Request::Send(std::size_t pieceSize,
+                                                                bool useSystemProxy,
+                                                                const ProgressHandler& progress) {
+    m_pieceSize = std::max<std::size_t>(pieceSize, 1);
+    m_progress = progress ? &progress : nullptr;
+    Lease lease{m_session.GetImpl(), m_session.GetImpl().Acquire()};
+    CURL* h = lease.handle.get();
+
+    bool withBody = true;
+    for (int hop = 0;; ++hop) {
+        const CurlSlist headers = Headers(withBody);
+        m_body.Rewind();
+        m_answer.clear();
+        curl_easy_reset(h);
+        Configure(h, headers, withBody, useSystemProxy);
+        const long status = PerformOnce(h);
+        const std::string next = NextHop(h, status, hop);
+        if (next.empty()) {
+            return std::make_unique<FormPostResponse>(status, std::move(m_answer));
+        }
+        // As browsers do: 307 and 308 repeat the post, the others fetch the new place.
+        withBody = withBody && (status == 307 || status == 308);
+        m_url = next;
+        m_secure = SplitServiceUrl(next)->secure;
+    }
+}
+
+long FormPostClient::Request::PerformOnce(CURL* h) {
+    m_failure = nullptr;
+    m_errorText[0] = '\0';
+    const CURLcode code = curl_easy_perform(h);
+    if (m_failure) {
+        std::rethrow_exception(m_failure);
+    }
+    if (code != CURLE_OK) {
+        Fail(code);
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+std::string FormPostClient::Request::NextHop(CURL* h, long status, int hop) {
+    char* location = nullptr;
+    if (!IsRedirect(status) || curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK ||
+        location == nullptr) {
+        return std::string();
+    }
+    if (hop >= kMaxRedirects) {
+        throw FormPostError("Request failed: too many redirects");
+    }
+    const std::string next = location;
+    const auto target = SplitServiceUrl(next);
+    if (!target) {
+        throw FormPostError("Request failed: redirected to an address that is not http or https");
+    }
+    if (m_secure && !target->secure) {
+        throw FormPostError("Request failed: refused a redirect from https to plain http");
+    }
+    return WithLowerCaseScheme(next);
+}
+
+void FormPostClient::Request::Fail(CURLcode code) const {
+    const std::string detail = m_errorText[0] != '\0' ? m_errorText : curl_easy_strerror(code);
+    throw FormPostError("Request failed: " + detail);
+}
+
+size_t FormPostClient::Request::OnRead(char* buffer, size_t size, size_t count, void* self) {
+    auto* request = static_cast<Request*>(self);
+    try {
+        const std::size_t n =
+            request->m_body.Read(buffer, std::min(size * count, request->m_pieceSize));
+        if (request->m_progress != nullptr && n > 0) {
+            (*request->m_progress)(request->m_body.Sent(), request->m_body.Length());
+        }
+        return n;
+    } catch (...) {
+        // Nothing may unwind through curl's C frames: keep it and throw after curl returns.
+        request->m_failure = std::current_exception();
+        return CURL_READFUNC_ABORT;
+    }
+}
+
+size_t FormPostClient::Request::OnWrite(char* data, size_t size, size_t count, void* self) {
+    auto* request = static_cast<Request*>(self);
+    const std::size_t n = size * count;
+    try {
+        // Read everything, keep the start: a long answer is cut, never broken off.
+        const std::size_t room =
+            kMaxAnswerBytes - std::min(kMaxAnswerBytes, request->m_answer.size());
+        request->m_answer.append(data, std::min(n, room));
+        return n;
+    } catch (...) {
+        request->m_failure = std::current_exception();
+        return 0;
+    }
+}
+
+int FormPostClient::Request::OnSeek(void* self, curl_off_t offset, int origin) {
+    // curl rewinds to the start when it resends a body (a reused connection that had died).
+    if (offset != 0 || origin != SEEK_SET) {
+        return CURL_SEEKFUNC_CANTSEEK;
+    }
+    static_cast<Request*>(self)->m_body.Rewind();
+    return CURL_SEEKFUNC_OK;
+}
+
+FormPostClient::FormPostClient(CloudSession& session) : m_session(session) {}
+
+FormPostClient::~FormPostClient() = default;
+
+void FormPostClient::SetSessionOptions() {
+    m_sessionOptionsSet = true;
+}
+
+void FormPostClient::AddParam(const std::string& name, const std::string& value, ParamKind flag) {
+    m_fields.push_back(FormField{name, value, flag == PARAM_FILE ? PARAM_FILE : PARAM_TEXT});
+}
+
+void FormPostClient::SetProgressHandler(ProgressHandler handler) {
+    m_progress = std::move(handler);
+}
+
+void FormPostClient::BeginPostContext(const std::string& url, std::uint32_t /*flags*/) {
+    Begin(url, false);
+}
+
+void FormPostClient::BeginUploadContext(const std::string& url, std::uint32_t /*flags*/) {
+    Begin(url, true);
+}
+
+void FormPostClient::Begin(const std::string& url, bool multipart) {
+    if (m_request) {
+        throw FormPostError("This client has already begun its request");
+    }
+    const auto target = SplitServiceUrl(url);
+    if (!target) {
+        throw FormPostError("Not an http or https address with a host and a valid port");
+    }
+    auto request = std::make_unique<Request>(m_session, WithLowerCaseScheme(url), target->secure);
+    if (!multipart) {
+        request->SetContentType(kUrlEncodedContentType);
+        request->Body().AddBytes(EncodeFormBody(m_fields));
+    } else {
+        const std::string boundary = MakeBoundary();
+        request->SetContentType(MultipartContentType(boundary));
+        for (const FormField& f : SortedFields(m_fields)) {
+            if (f.kind == PARAM_FILE) {
+                request->Body().AddFilePart(f.value, kSniffBytes, [&](const std::string& first) {
+                    const std::string type = SniffContentType(
+                        reinterpret_cast<const unsigned char*>(first.data()), first.size());
+                    return FilePartHead(boundary, f.name, f.value, type);
+                });
+            } else {
+                request->Body().AddBytes(TextPartHead(boundary, f.name));
+                request->Body().AddBytes(f.value);
+            }
+            request->Body().AddBytes(kPartEnd);
+        }
+        request->Body().AddBytes(MultipartClosing(boundary));
+    }
+    m_request = std::move(request);
+}
+
+std::unique_ptr<FormPostResponse> FormPostClient::ProceedContext(std::size_t pieceSize) {
+    if (!m_request) {
+        throw FormPostError("No request has been begun");
+    }
+    if (m_answered) {
+        throw FormPostError("The request has already been answered");
+    }
+    m_answered = true;  // used once, even when it fails
+    return m_request->Send(pieceSize, m_sessionOptionsSet, m_progress);
+}

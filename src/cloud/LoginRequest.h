@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "cloud/CloudSession.h"
+
+enum class LoginReply {
+    Accepted,       // a 2xx answer "OK" in any letter case
+    Refused,        // any other answer, or a status outside 2xx
+    ClientFailure,  // the request failed before an answer came
+};
+
+struct LoginAnswer {
+    LoginReply reply = LoginReply::ClientFailure;
+    std::string text;  // the answer text, shown under "Login failed" when refused
+    long status = 0;
+};
+
+// The login request: a url-encoded post of "UN" and "PS" to the real address's login endpoint.
+// The password travels only in that field, protected only when the real address is https.
+LoginAnswer SendLoginRequest(const std::string& realAddress, const std::string& userName,
+                             const std::string& password,
+                             CloudSession& session = DefaultCloudSession());

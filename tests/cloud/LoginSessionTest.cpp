@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+#include "CloudTestSupport.h"
+#include "RawHttpServer.h"
+#include "cloud/CloudTexts.h"
+#include "cloud/LoginSession.h"
+
+namespace {
+
+using Reply = RawHttpServer::Reply;
+
+class Strings : public CloudSharedStrings {
+public:
+    std::string GetRealAddress() const override { return realAddress; }
+    void SetRealAddress(const std::string& address) override { realAddress = address; }
+    void SetAccessCode(const std::string& code) override { accessCode = code; }
+
+    std::string realAddress;
+    std::string accessCode = "left over";
+};
+
+class LoginSessionTest : public ::testing::Test {
+protected:
+    LoginSessionTest()
+        : server([this](const RawHttpServer::Request& r) {
+              std::lock_guard<std::mutex> guard(lock);
+              const auto it = answers.find(r.Path());
+              return it != answers.end() ? it->second
+                                         : Reply{RawHttpServer::Action::Respond, 404, "", {}};
+          }) {
+        Answer("/php/getRealAddress.php", server.BaseUrl());
+        Answer("/php/remoteLogin.php", "OK");
+        Answer("/php/getAccessCode.php", "Q000000000042");
+    }
+
+    void Answer(const std::string& path, const std::string& body, int status = 200) {
+        std::lock_guard<std::mutex> guard(lock);
+        answers[path] = Reply{RawHttpServer::Action::Respond, status, body, {}};
+    }
+
+    std::size_t CountRequests(const std::string& path) const {
+        std::size_t n = 0;
+        for (const auto& r : server.Requests()) {
+            n += r.Path() == path;
+        }
+        return n;
+    }
+
+    std::mutex lock;
+    std::map<std::string, Reply> answers;
+    RawHttpServer server;
+    CloudSession cloud{ShortLimits()};
+    Strings strings;
+    LoginSession login{strings, cloud};
+};
+
+TEST_F(LoginSessionTest, AcceptedLoginTakesTheAccountCode) {
+    ASSERT_EQ(login.ResolveRealAddress(server.BaseUrl()).outcome, LoginOutcome::AddressReady);
+    const LoginResult result = login.LogIn("alice", "secret");
+
+    EXPECT_EQ(result.outcome, LoginOutcome::Accepted);
+    EXPECT_EQ(result.loginLabel, "Logged as alice");
+    EXPECT_EQ(result.loginButton, "Logoff...");
+    EXPECT_EQ(result.message, "");
+    EXPECT_TRUE(result.updateControls);
+    EXPECT_TRUE(login.IsLoggedIn());
+    EXPECT_EQ(login.UserName(), "alice");
+    EXPECT_EQ(login.AccountAccessCode(), "Q000000000042");
+    EXPECT_EQ(strings.accessCode, "Q000000000042");
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].Path(), "/php/remoteLogin.php");
+    EXPECT_EQ(requests[2].Path(), "/php/getAccessCode.php");
+    EXPECT_NE(requests[2].body.find("&user=alice"), std::string::npos);
+}
+
+TEST_F(LoginSessionTest, AnEmptyAccountCodeIsStillCopied) {
+    Answer("/php/getAccessCode.php", "forbidden", 403);
+    const LoginResult result = login.LogIn(server.BaseUrl(), "alice", "secret");
+    EXPECT_EQ(result.outcome, LoginOutcome::Accepted);
+    EXPECT_EQ(login.AccountAccessCode(), "");
+    EXPECT_EQ(strings.accessCode, "");
+}
+
+TEST_F(LoginSessionTest, RealAddressIsResolvedOnceAndKept) {
+    login.LogIn(server.BaseUrl(), "alice", "secret");
+    login.LogOff();
+    // A new service address no longer matters once a real address is held.
+    login.LogIn("http://127.0.0.1:1", "alice", "secret");
+    EXPECT_TRUE(login.IsLoggedIn());
+    EXPECT_EQ(CountRequests("/php/getRealAddress.php"), 1u);
+    EXPECT_EQ(strings.realAddress, server.BaseUrl());
+}
+
+TEST_F(LoginSessionTest, RefusedLoginShowsTheAnswerAndForgetsTheName) {
+    for (const auto& [answer, status] : std::vector<std::pair<std::string, int>>{
+             {"OK\n", 200}, {"Bad password", 200}, {"OK", 403}}) {
+        Answer("/php/remoteLogin.php", answer, status);
+        const LoginResult result = login.LogIn(server.BaseUrl(), "alice", "secret");
+        EXPECT_EQ(result.outcome, LoginOutcome::Refused);
+        EXPECT_EQ(result.message, "Login failed\n" + answer);
+        EXPECT_EQ(result.loginLabel, "Login failed");
+        EXPECT_TRUE(result.updateControls);
+        EXPECT_FALSE(login.IsLoggedIn());
+        EXPECT_EQ(login.UserName(), "");
+    }
+    EXPECT_EQ(CountRequests("/php/getAccessCode.php"), 0u);
+    EXPECT_EQ(strings.accessCode, "left over");
+}
+
+TEST_F(LoginSessionTest, NoRealAddressMeansNoDialogAndNoRequest) {
+    Answer("/php/getRealAddress.php", "<html>maintenance</html>");
+    const LoginResult result = login.ResolveRealAddress(server.BaseUrl());
+    EXPECT_EQ(result.outcome, LoginOutcome::NoConnection);
+    EXPECT_EQ(result.message, cloudtext::kFailedToConnect);
+    EXPECT_EQ(result.statusText, "Error");
+    EXPECT_EQ(login.LogIn(server.BaseUrl(), "alice", "secret").outcome, LoginOutcome::NoConnection);
+    EXPECT_EQ(CountRequests("/php/remoteLogin.php"), 0u);
+    EXPECT_EQ(strings.realAddress, "");
+}
+
+TEST_F(LoginSessionTest, ClientFailureKeepsTheTypedNameAndShowsNothing) {
+    strings.realAddress = "http://127.0.0.1:" + std::to_string(RawHttpServer::ClosedPort());
+    const LoginResult result = login.LogIn("alice", "secret");
+    EXPECT_EQ(result.outcome, LoginOutcome::ClientFailure);
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(result.loginLabel, "");
+    EXPECT_FALSE(result.updateControls);
+    EXPECT_FALSE(login.IsLoggedIn());
+    EXPECT_EQ(login.UserName(), "alice");
+}
+
+TEST_F(LoginSessionTest, EmptyNameOrPasswordNeverReachesTheService) {
+    EXPECT_EQ(login.LogIn(server.BaseUrl(), "", "secret").message, "Enter user name first");
+    EXPECT_EQ(login.LogIn(server.BaseUrl(), "alice", "").message, "Enter password first");
+    EXPECT_EQ(login.LogIn("", "secret").outcome, LoginOutcome::MissingUserName);
+    EXPECT_EQ(server.Requests().size(), 0u);
+}
+
+TEST_F(LoginSessionTest, LogOffSendsNothingAndClearsTheCodes) {
+    login.LogIn(server.BaseUrl(), "alice", "secret");
+    const std::size_t before = server.Requests().size();
+    const LoginResult result = login.LogOff();
+    EXPECT_EQ(result.outcome, LoginOutcome::LoggedOff);
+    EXPECT_EQ(result.loginLabel, "Click Login... first");
+    EXPECT_EQ(result.loginButton, "Login...");
+    EXPECT_FALSE(login.IsLoggedIn());
+    EXPECT_EQ(login.AccountAccessCode(), "");
+    EXPECT_EQ(strings.accessCode, "");
+    EXPECT_EQ(login.UserName(), "alice");
+    EXPECT_EQ(strings.realAddress, server.BaseUrl());
+    EXPECT_EQ(server.Requests().size(), before);
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+#include "RawHttpServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kPollMs = 20;
+constexpr auto kWaitLimit = std::chrono::seconds(20);
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+int ListenOnLoopback(int& port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd, 64) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("test server cannot listen");
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+bool SendAll(int fd, const std::string& data) {
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return false;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string StatusLine(int status) {
+    const char* reason = status == 200 ? "OK" : status < 400 ? "Redirect" : "Error";
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
+}
+
+}  // namespace
+
+std::string RawHttpServer::Request::Path() const {
+    const auto first = requestLine.find(' ');
+    const auto last = requestLine.rfind(' ');
+    return first == std::string::npos || last <= first
+               ? std::string()
+               : requestLine.substr(first + 1, last - first - 1);
+}
+
+std::string RawHttpServer::Request::Header(const std::string& name) const {
+    for (const auto& h : headers) {
+        if (Lower(h.first) == Lower(name)) {
+            return h.second;
+        }
+    }
+    return std::string();
+}
+
+bool RawHttpServer::Request::HasHeader(const std::string& name) const {
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const auto& h) { return Lower(h.first) == Lower(name); });
+}
+
+std::vector<std::string> RawHttpServer::Request::HeaderNames() const {
+    std::vector<std::string> names;
+    for (const auto& h : headers) {
+        names.push_back(Lower(h.first));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+RawHttpServer::RawHttpServer(Handler handler) : m_handler(std::move(handler)) {
+    if (!m_handler) {
+        m_handler = [](const Request&) { return Reply{Action::Respond, 200, "OK", {}}; };
+    }
+    m_listenFd = ListenOnLoopback(m_port);
+    m_acceptThread = std::thread([this] { AcceptLoop(); });
+}
+
+RawHttpServer::~RawHttpServer() {
+    m_stop = true;
+    m_acceptThread.join();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        threads.swap(m_connectionThreads);
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    close(m_listenFd);
+}
+
+std::string RawHttpServer::BaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
+
+void RawHttpServer::SetBodyStartHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_bodyStartHook = std::move(hook);
+}
+
+std::vector<RawHttpServer::Request> RawHttpServer::Requests() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_requests;
+}
+
+int RawHttpServer::ConnectionCount() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return static_cast<int>(m_firstBytes.size());
+}
+
+std::string RawHttpServer::FirstBytes(int connection) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_firstBytes.at(static_cast<std::size_t>(connection));
+}
+
+bool RawHttpServer::WaitForRequests(std::size_t count) const {
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, kWaitLimit, [&] { return m_requests.size() >= count; });
+}
+
+int RawHttpServer::ClosedPort() {
+    int port = 0;
+    const int fd = ListenOnLoopback(port);
+    close(fd);
+    return port;
+}
+
+void RawHttpServer::AcceptLoop() {
+    while (!m_stop) {
+        if (!WaitReadable(m_listenFd)) {
+            continue;
+        }
+        const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        std::lock_guard<std::mutex> guard(m_lock);
+        const int connection = static_cast<int>(m_firstBytes.size());
+        m_firstBytes.emplace_back();
+        m_connectionThreads.emplace_back([this, fd, connection] { Serve(fd, connection); });
+    }
+}
+
+bool RawHttpServer::WaitReadable(int fd) const {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, kPollMs) > 0;
+}
+
+void RawHttpServer::Record(const Request& request) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_requests.push_back(request);
+    m_changed.notify_all();
+}
+
+bool RawHttpServer::ReadRequest(int fd, std::string& buffer, Request& request) {
+    std::size_t headEnd;
+    bool bodyStarted = false;
+    std::size_t contentLength = 0;
+    char chunk[65536];
+    for (;;) {
+        headEnd = buffer.find("\r\n\r\n");
+        if (headEnd != std::string::npos && request.requestLine.empty()) {
+            std::size_t pos = buffer.find("\r\n");
+            request.requestLine = buffer.substr(0, pos);
+            while (pos < headEnd) {
+                const std::size_t next = buffer.find("\r\n", pos + 2);
+                const std::string line = buffer.substr(pos + 2, next - pos - 2);
+                const auto colon = line.find(':');
+                std::string value = line.substr(colon + 1);
+                value.erase(0, value.find_first_not_of(' '));
+                request.headers.emplace_back(line.substr(0, colon), value);
+                pos = next;
+            }
+            const std::string length = request.Header("Content-Length");
+            contentLength = length.empty() ? 0 : std::stoul(length);
+            buffer.erase(0, headEnd + 4);
+        }
+        if (!request.requestLine.empty()) {
+            const std::size_t take = std::min(buffer.size(), contentLength - request.bodyBytes);
+            if (take > 0 && !bodyStarted) {
+                bodyStarted = true;
+                std::function<void()> hook;
+                {
+                    std::lock_guard<std::mutex> guard(m_lock);
+                    hook = m_bodyStartHook;
+                }
+                if (hook) {
+                    hook();
+                }
+            }
+            const std::size_t keep = std::min(take, kMaxRecordedBody - request.body.size());
+            request.body.append(buffer, 0, keep);
+            request.bodyBytes += take;
+            buffer.erase(0, take);
+            if (request.bodyBytes == contentLength) {
+                request.complete = true;
+                return true;
+            }
+        }
+        while (!WaitReadable(fd)) {
+            if (m_stop) {
+                return false;
+            }
+        }
+        const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) {
+            return false;
+        }
+        buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+void RawHttpServer::Serve(int fd, int connection) {
+    std::string buffer;
+    bool firstRead = true;
+    for (;;) {
+        Request request;
+        request.connection = connection;
+        if (firstRead) {
+            while (!m_stop && !WaitReadable(fd)) {
+            }
+            char peek[16];
+            const ssize_t n = recv(fd, peek, sizeof peek, MSG_PEEK);
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_firstBytes[static_cast<std::size_t>(connection)].assign(
+                peek, n > 0 ? static_cast<std::size_t>(n) : 0);
+            firstRead = false;
+        }
+        const bool complete = ReadRequest(fd, buffer, request);
+        if (!request.requestLine.empty()) {
+            Record(request);
+        }
+        if (!complete || m_stop) {
+            break;
+        }
+        const Reply reply = m_handler(request);
+        if (reply.action == Action::Reset) {
+            linger hard{1, 0};  // close with RST instead of FIN
+            setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            break;
+        }
+        if (reply.action == Action::Close) {
+            break;
+        }
+        if (reply.action == Action::Stall) {
+            while (!m_stop) {
+                WaitReadable(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+            }
+            break;
+        }
+        std::string head = StatusLine(reply.status) + "Content-Length: " +
+                           std::to_string(reply.declaredLength >= 0
+                                              ? static_cast<std::size_t>(reply.declaredLength)
+                                              : reply.body.size()) +
+                           "\r\n";
+        for (const std::string& line : reply.extraHeaders) {
+            head += line + "\r\n";
+        }
+        if (!SendAll(fd, head + "\r\n" + reply.body) || reply.action == Action::RespondAndClose) {
+            break;
+        }
+    }
+    close(fd);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// A small HTTP/1.1 server for the client's tests, on 127.0.0.1 at a free port. It records every
+// request byte for byte (request line, headers as sent, body) and answers as the test's handler
+// says: an answer, a reset, a stall or a plain close. Each connection has its own thread and
+// keeps alive until the client closes it; every wait is bounded by the stop flag.
+class RawHttpServer {
+public:
+    struct Request {
+        std::string requestLine;
+        std::vector<std::pair<std::string, std::string>> headers;  // name and value as sent
+        std::string body;                                          // at most kMaxRecordedBody bytes
+        std::size_t bodyBytes = 0;                                 // all body bytes that arrived
+        bool complete = false;  // the whole Content-Length arrived
+        int connection = 0;     // 0-based number of the connection it came on
+
+        std::string Path() const;  // the target of the request line
+        // The value of a header (name without regard to case); empty when absent.
+        std::string Header(const std::string& name) const;
+        bool HasHeader(const std::string& name) const;
+        std::vector<std::string> HeaderNames() const;  // lower-case, sorted
+    };
+
+    // RespondAndClose answers and then drops the connection without announcing it.
+    enum class Action { Respond, RespondAndClose, Reset, Stall, Close };
+    struct Reply {
+        Action action = Action::Respond;
+        int status = 200;
+        std::string body;
+        std::vector<std::string> extraHeaders;  // full header lines without CRLF
+        long long declaredLength = -1;  // the Content-Length to announce; -1: the body's size
+    };
+    using Handler = std::function<Reply(const Request&)>;
+
+    static constexpr std::size_t kMaxRecordedBody = 8 * 1024 * 1024;
+
+    // Answers every request with 200 and "OK" unless a handler is given.
+    explicit RawHttpServer(Handler handler = {});
+    ~RawHttpServer();
+    RawHttpServer(const RawHttpServer&) = delete;
+    RawHttpServer& operator=(const RawHttpServer&) = delete;
+
+    int Port() const { return m_port; }
+    std::string BaseUrl() const;  // "http://127.0.0.1:PORT"
+
+    // Called once per request when its first body bytes have arrived (before the rest).
+    void SetBodyStartHook(std::function<void()> hook);
+
+    std::vector<Request> Requests() const;
+    int ConnectionCount() const;
+    // The first bytes that arrived on a connection (to see what was spoken, TLS or HTTP).
+    std::string FirstBytes(int connection) const;
+    // Waits (bounded) until at least `count` requests were recorded, complete or not.
+    bool WaitForRequests(std::size_t count) const;
+
+    // A port on 127.0.0.1 where nothing listens.
+    static int ClosedPort();
+
+private:
+    void AcceptLoop();
+    void Serve(int fd, int connection);
+    bool ReadRequest(int fd, std::string& buffer, Request& request);
+    bool WaitReadable(int fd) const;
+    void Record(const Request& request);
+
+    Handler m_handler;
+    int m_listenFd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_acceptThread;
+
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_changed;
+    std::vector<std::thread> m_connectionThreads;
+    std::vector<Request> m_requests;
+    std::vector<std::string> m_firstBytes;
+    std::function<void()> m_bodyStartHook;
+};

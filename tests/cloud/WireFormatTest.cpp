@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "CloudTestSupport.h"
+#include "RawHttpServer.h"
+#include "protocol/Multipart.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+class WireFormat : public ::testing::Test {
+protected:
+    CloudSession session{ShortLimits()};
+    RawHttpServer server;
+    TempDir dir;
+
+    RawHttpServer::Request OnlyRequest() {
+        const auto requests = server.Requests();
+        EXPECT_EQ(requests.size(), 1u);
+        return requests.empty() ? RawHttpServer::Request{} : requests.front();
+    }
+
+    static std::string BoundaryOf(const RawHttpServer::Request& r) {
+        const std::string prefix = "multipart/form-data; boundary=";
+        const std::string type = r.Header("Content-Type");
+        return type.rfind(prefix, 0) == 0 ? type.substr(prefix.size()) : std::string();
+    }
+};
+
+TEST_F(WireFormat, UrlEncodedPostIsExact) {
+    const auto sent =
+        SendForm(session, server.BaseUrl() + "/php/remoteLogin.php",
+                 {{"UN", "dr who", PARAM_TEXT}, {"PS", "p&ss=w%rd+", PARAM_TEXT}}, false);
+    EXPECT_EQ(sent.answer, "OK");
+    EXPECT_EQ(sent.response->StatusCode(), 200);
+
+    const auto r = OnlyRequest();
+    EXPECT_EQ(r.requestLine, "POST /php/remoteLogin.php HTTP/1.1");
+    EXPECT_EQ(r.HeaderNames(), (Names{"accept", "cache-control", "content-length", "content-type",
+                                      "host", "user-agent"}));
+    EXPECT_EQ(r.Header("Accept"), "*/*");
+    EXPECT_EQ(r.Header("Cache-Control"), "no-cache");
+    EXPECT_EQ(r.Header("User-Agent"), "Cirrolift");
+    EXPECT_EQ(r.Header("Host"), "127.0.0.1:" + std::to_string(server.Port()));
+    EXPECT_EQ(r.Header("Content-Type"), "application/x-www-form-urlencoded");
+    const std::string body = "PS=p%26ss%3Dw%25rd%2B&UN=dr+who";
+    EXPECT_EQ(r.body, body);
+    EXPECT_EQ(r.Header("Content-Length"), std::to_string(body.size()));
+}
+
+TEST_F(WireFormat, NoFieldsSendAnEmptyBody) {
+    SendForm(session, server.BaseUrl() + "/php/getRealAddress.php", {}, false);
+    const auto r = OnlyRequest();
+    EXPECT_EQ(r.requestLine, "POST /php/getRealAddress.php HTTP/1.1");
+    EXPECT_EQ(r.Header("Content-Length"), "0");
+    EXPECT_TRUE(r.complete);
+    EXPECT_EQ(r.body, "");
+}
+
+TEST_F(WireFormat, MultipartTextAndFileAreExact) {
+    const std::string dicom = DicomLikeBytes();
+    const std::string path = dir.Write("image 1.dcm", dicom);
+    SendForm(session, server.BaseUrl() + "/php/uploadC.php",
+             {{"file", path, PARAM_FILE}, {"access_code", "Q123456789012", PARAM_TEXT}}, true);
+
+    const auto r = OnlyRequest();
+    EXPECT_EQ(r.requestLine, "POST /php/uploadC.php HTTP/1.1");
+    EXPECT_EQ(r.HeaderNames(), (Names{"accept", "cache-control", "content-length", "content-type",
+                                      "host", "user-agent"}));
+    const std::string b = BoundaryOf(r);
+    EXPECT_TRUE(std::regex_match(b, std::regex("----DORVE-[0-9a-f]{32}-"))) << b;
+    const std::string expected = "--" + b +
+                                 "\r\n"
+                                 "Content-Disposition: form-data; name=\"access_code\"\r\n"
+                                 "\r\n"
+                                 "Q123456789012\r\n"
+                                 "--" +
+                                 b +
+                                 "\r\n"
+                                 "Content-Disposition: form-data; name=\"file\"; filename=\"" +
+                                 path +
+                                 "\"\r\n"
+                                 "Content-Type: application/dicom\r\n"
+                                 "\r\n" +
+                                 dicom + "\r\n--" + b + "--\r\n";
+    EXPECT_EQ(r.body, expected);
+    EXPECT_EQ(r.Header("Content-Length"), std::to_string(expected.size()));
+}
+
+TEST_F(WireFormat, EveryClientMakesItsOwnBoundary) {
+    const std::string path = dir.Write("a.bin", "x");
+    for (int i = 0; i < 2; ++i) {
+        SendForm(session, server.BaseUrl() + "/u", {{"file", path, PARAM_FILE}}, true);
+    }
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(BoundaryOf(requests[0]), BoundaryOf(requests[1]));
+}
+
+TEST_F(WireFormat, LargeFileGoesWithLengthAndWithoutExpectOrChunks) {
+    std::string big(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>((i * 131) >> 3);
+    }
+    const std::string path = dir.Write("big.bin", big);
+    SendForm(session, server.BaseUrl() + "/u", {{"file", path, PARAM_FILE}}, true);
+
+    const auto r = OnlyRequest();
+    EXPECT_FALSE(r.HasHeader("Expect"));
+    EXPECT_FALSE(r.HasHeader("Transfer-Encoding"));
+    EXPECT_TRUE(r.complete);
+    EXPECT_EQ(std::to_string(r.bodyBytes), r.Header("Content-Length"));
+    EXPECT_NE(r.body.find("\r\n\r\n" + big + "\r\n--"), std::string::npos);
+}
+
+TEST_F(WireFormat, QuotesAndLineBreaksInNamesAreEscaped) {
+    const std::string path = dir.Write("x\".dcm", "abc");
+    SendForm(session, server.BaseUrl() + "/u", {{"fi\"le\r\nX-Injected: 1", path, PARAM_FILE}},
+             true);
+    const auto r = OnlyRequest();
+    EXPECT_NE(r.body.find("name=\"fi%22le%0D%0AX-Injected: 1\"; filename=\"" + dir.Path() +
+                          "/x%22.dcm\"\r\n"),
+              std::string::npos)
+        << r.body;
+}
+
+TEST_F(WireFormat, FilePartTypeComesFromItsContent) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* type;
+    } cases[] = {
+        {"empty.dcm", "", "application/octet-stream"},
+        {"image.bin", DicomLikeBytes(), "application/dicom"},
+        {"notes.dcm", "plain words in a line\n", "text/plain"},
+        {"noise.dat", std::string("\x01\xfe\x00\x93\x17\x88\x00\x05\xaa", 9),
+         "application/octet-stream"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.Write(c.name, c.bytes);
+        SendForm(session, server.BaseUrl() + "/u", {{"file", path, PARAM_FILE}}, true);
+    }
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), std::size(cases));
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_NE(requests[i].body.find(std::string("\r\nContent-Type: ") + cases[i].type +
+                                        "\r\n\r\n" + cases[i].bytes + "\r\n"),
+                  std::string::npos)
+            << cases[i].name;
+    }
+}
+
+}  // namespace
