@@ -99,6 +99,12 @@ struct CloudService::Exchange {
         return form;
     }
 
+    // Reads and drops the whole body, so that the answer reaches a client still sending.
+    void Drain() {
+        reader([](const httplib::MultipartFormData&) { return true; },
+               [](const char*, size_t) { return true; });
+    }
+
     // Fields "a" and "b": a time stamp of digits and its check number.
     bool CheckStamp(const FormValues& form) {
         auto a = form.Get(field::kTimeStamp);
@@ -191,17 +197,13 @@ void CloudService::UploadFile(Exchange& x) {
         return;
     }
     if (number == m_config.failUploadNth) {
-        x.reader([](const httplib::MultipartFormData&) { return true; },
-                 [](const char*, size_t) { return true; });
+        x.Drain();
         AnswerAndClose(x.res, 500, "Failed on purpose (test option --fail-upload-nth)");
         return;
     }
-    std::string limit = std::to_string(m_config.maxUploadBytes);
     if (DeclaredLength(x.req) > m_config.maxUploadBytes + kMaxFormBytes) {
-        // Beyond the server's payload limit the reader skips the body without storing it.
-        x.reader([](const httplib::MultipartFormData&) { return true; },
-                 [](const char*, size_t) { return true; });
-        AnswerAndClose(x.res, 413, "File too large: the limit is " + limit + " bytes");
+        x.Drain();  // beyond the server's payload limit the reader skips the body unstored
+        AnswerAndClose(x.res, 413, TooLargeText());
         return;
     }
     UploadSink sink(m_config.incomingDir, m_config.maxUploadBytes);
@@ -212,38 +214,64 @@ void CloudService::UploadFile(Exchange& x) {
                                   UnescapeMultipartName(part.filename), part.content_type);
         },
         [&](const char* data, size_t size) { return sink.Append(data, size); });
-    if (sink.Trouble() == UploadSink::Problem::TooLarge) {
-        AnswerAndClose(x.res, 413, "File too large: the limit is " + limit + " bytes");
-    } else if (sink.Trouble() == UploadSink::Problem::CannotWrite) {
-        AnswerAndClose(x.res, 500, "Could not store the file");
-    } else if (sink.Trouble() == UploadSink::Problem::SecondFile) {
-        AnswerAndClose(x.res, 400, "Only one file part per request");
-    } else if (sink.Trouble() == UploadSink::Problem::FieldTooLong) {
-        AnswerAndClose(x.res, 400, "Field access_code is too long");
-    } else if (!complete) {
-        AnswerAndClose(x.res, 400, "Incomplete or malformed request body");
-    } else if (!sink.HasAccessCode()) {
-        AnswerText(x.res, 400, "Field access_code is required");
-    } else if (!sink.HasFile()) {
-        AnswerText(x.res, 400, "Field file is required");
-    } else if (!m_store.CodeExists(sink.AccessCode())) {
-        AnswerText(x.res, 404, "Unknown access code");
-    } else {
-        std::string storedName = RandomHex(16);
-        StoredUpload upload{sink.ClientFilename(),
-                            sink.ContentType(),
-                            storedName,
-                            static_cast<std::int64_t>(sink.FileSize()),
-                            {}};
-        if (!sink.Commit(m_config.filesDir, storedName)) {
-            AnswerText(x.res, 500, "Could not store the file");
-        } else if (!m_store.AddUpload(sink.AccessCode(), upload)) {
-            UploadSink::Remove(m_config.filesDir, storedName);
-            AnswerText(x.res, 500, "Could not record the file");
-        } else {
-            AnswerText(x.res, 200, "OK");
-        }
+    if (!AnswerTrouble(x.res, sink, complete)) {
+        StoreUpload(x.res, sink);
     }
+}
+
+bool CloudService::AnswerTrouble(httplib::Response& res, const UploadSink& sink,
+                                 bool complete) const {
+    switch (sink.Trouble()) {
+        case UploadSink::Problem::TooLarge:
+            AnswerAndClose(res, 413, TooLargeText());
+            return true;
+        case UploadSink::Problem::CannotWrite:
+            AnswerAndClose(res, 500, "Could not store the file");
+            return true;
+        case UploadSink::Problem::SecondFile:
+            AnswerAndClose(res, 400, "Only one file part per request");
+            return true;
+        case UploadSink::Problem::FieldTooLong:
+            AnswerAndClose(res, 400, "Field access_code is too long");
+            return true;
+        case UploadSink::Problem::None:
+            break;
+    }
+    if (!complete) {
+        AnswerAndClose(res, 400, "Incomplete or malformed request body");
+    } else if (!sink.HasAccessCode()) {
+        AnswerText(res, 400, "Field access_code is required");
+    } else if (!sink.HasFile()) {
+        AnswerText(res, 400, "Field file is required");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CloudService::StoreUpload(httplib::Response& res, UploadSink& sink) {
+    if (!m_store.CodeExists(sink.AccessCode())) {
+        AnswerText(res, 404, "Unknown access code");
+        return;
+    }
+    std::string storedName = RandomHex(16);
+    StoredUpload upload{sink.ClientFilename(),
+                        sink.ContentType(),
+                        storedName,
+                        static_cast<std::int64_t>(sink.FileSize()),
+                        {}};
+    if (!sink.Commit(m_config.filesDir, storedName)) {
+        AnswerText(res, 500, "Could not store the file");
+    } else if (!m_store.AddUpload(sink.AccessCode(), upload)) {
+        UploadSink::Remove(m_config.filesDir, storedName);
+        AnswerText(res, 500, "Could not record the file");
+    } else {
+        AnswerText(res, 200, "OK");
+    }
+}
+
+std::string CloudService::TooLargeText() const {
+    return "File too large: the limit is " + std::to_string(m_config.maxUploadBytes) + " bytes";
 }
 
 void CloudService::AddFile(Exchange& x) {

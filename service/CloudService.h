@@ -9,7 +9,9 @@
 
 namespace httplib {
 class Server;
-}
+struct Response;
+}  // namespace httplib
+class UploadSink;
 
 // The six endpoints of the cloud service and the page that lists a vCD's files, on top of an
 // httplib server. Answers are plain text; refusals carry a 4xx status and say why.
@@ -34,6 +36,10 @@ private:
     void GetAccessCode(Exchange& x);
     void CreateAccessCode(Exchange& x);
     void UploadFile(Exchange& x);
+    // Answers a failed or incomplete upload; false when there is nothing to complain about.
+    bool AnswerTrouble(httplib::Response& res, const UploadSink& sink, bool complete) const;
+    void StoreUpload(httplib::Response& res, UploadSink& sink);
+    std::string TooLargeText() const;
     void AddFile(Exchange& x);
 
     DataStore& m_store;
