@@ -30,7 +30,8 @@ void AnswerHtml(httplib::Response& res, int status, const std::string& html) {
     res.set_content(html, "text/html; charset=utf-8");
     // The page shows client-supplied names: forbid scripts and anything fetched from elsewhere,
     // and keep the access code in the address out of any Referer.
-    res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+    res.set_header("Content-Security-Policy",
+                   "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'");
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Referrer-Policy", "no-referrer");
     res.set_header("Cache-Control", "no-store");

@@ -126,6 +126,12 @@ TEST_F(ClientEndpointsTest, LoginAccessCodesUploadAndRegistration) {
     EXPECT_NE(page.body.find("<td>IM0001</td><td>-1</td>"), std::string::npos) << page.body;
     EXPECT_EQ(GetPage(service.Port(), "/files?code=" + accountCode).body.find("IM0001"),
               std::string::npos);
+
+    // The account's code takes uploads the same way.
+    const std::string other = WriteFile("IM0002.dcm", "account bytes");
+    EXPECT_EQ(UploadFile(accountCode, other).text, "OK");
+    EXPECT_NE(GetPage(service.Port(), "/files?code=" + accountCode).body.find(other),
+              std::string::npos);
 }
 
 TEST_F(ClientEndpointsTest, RefusalsReachTheClientAsStatusAndText) {
