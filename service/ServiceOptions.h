@@ -12,8 +12,8 @@ struct ServiceOptions {
     std::string listenHost = "127.0.0.1";
     int listenPort = 8080;
     bool allowRemote = false;
-    std::string dataDir;  // empty: DefaultDataDir()
-    std::uint64_t maxUploadBytes = std::uint64_t(2) << 30;
+    std::string dataDir;                                    // empty: DefaultDataDir()
+    std::uint64_t maxUploadBytes = std::uint64_t(2) << 30;  // per file part
     bool quiet = false;
 
     int failUploadNth = 0;  // test option: answer 500 to this uploadC request (1-based)
