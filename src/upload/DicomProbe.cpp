@@ -13,12 +13,16 @@ constexpr char kSignature[4] = {'D', 'I', 'C', 'M'};
 }  // namespace
 
 bool IsDicomFile(const char* path) {
-    if (path == nullptr || *path == '\0') {
+    return IsDicomFileAt(AT_FDCWD, path);
+}
+
+bool IsDicomFileAt(int folderFd, const char* name) {
+    if (name == nullptr || *name == '\0') {
         return false;
     }
     // Non-blocking so that a named pipe or a device among the files can never stall the scan;
     // its read then fails and it is simply not DICOM.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return false;
     }

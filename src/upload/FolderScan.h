@@ -28,6 +28,8 @@ bool IsDicomFile(const char* path);
 inline bool IsDicomFile(const std::string& path) {
     return IsDicomFile(path.c_str());
 }
+// The same for a name within an open folder (its descriptor, or AT_FDCWD), as the scan probes.
+bool IsDicomFileAt(int folderFd, const char* name);
 
 // The name test of the scan, for one name and an extension as typed.
 bool MatchesExtension(const std::string& name, const std::string& extension);

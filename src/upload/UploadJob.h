@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+class CloudSession;
 class CUploadStrings;
 class UploadReporter;
 
@@ -22,4 +23,6 @@ struct CUploadJob {
     int32_t m_nExpireDays = -1;
     // Paths in upload order; duplicates stay.
     std::vector<std::string> m_files;
+    // The HTTP session the requests go through; null for the program's own.
+    CloudSession* m_pSession = nullptr;
 };

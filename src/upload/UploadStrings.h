@@ -5,8 +5,9 @@
 
 // The two strings that the upload worker shares with its front end: the access code the next
 // upload uses and the real address the service reported. The front end owns one of these for
-// its lifetime; the upload job points at it. Every read or write takes m_csUploadStrings for the
-// copy or the assignment only, never across a request, a prompt or a message.
+// its lifetime; the upload job points at it, and so does its login session. Every read or write
+// takes m_csUploadStrings for the copy or the assignment only, never across a request, a prompt or
+// a message.
 class CUploadStrings {
 public:
     std::string GetAccessCode() const;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -150,6 +151,23 @@ TEST_F(FolderScanTest, ProbeKeepsOnlyDicomFiles) {
     ScanOptions options;
     options.m_bIgnoreNonDicom = true;
     EXPECT_EQ(Scan(options, "mixed"), Paths({"mixed/linked.dcm", "mixed/real.dcm"}));
+}
+
+TEST_F(FolderScanTest, ProbeKeepsNameOrderInALargeFolder) {
+    // Enough files that the probe shares them among threads.
+    const std::string dicom = std::string(128, '\0') + "DICM";
+    std::vector<std::string> expected;
+    for (int i = 0; i < 1500; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "large/IM%04d.dcm", i);
+        tree.WriteFile(name, i % 3 == 0 ? dicom : std::string("not dicom"));
+        if (i % 3 == 0) {
+            expected.push_back(tree.Path(name));
+        }
+    }
+    ScanOptions options;
+    options.m_bIgnoreNonDicom = true;
+    EXPECT_EQ(Scan(options, "large"), expected);
 }
 
 struct ProbeCase {

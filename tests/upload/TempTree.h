@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A folder tree made for one test below the system's temporary folder, removed afterwards.
 // Paths given to its methods are relative to the tree's root.
@@ -20,7 +21,11 @@ public:
     std::string MakeLink(const std::string& relative, const std::string& target);
     // A real DICOM file (preamble, "DICM", meta header, data set) made with DCMTK's dump2dcm.
     std::string MakeDicom(const std::string& relative, const std::string& patientName = "DOE^JOHN");
+    // A DICOMDIR in folder, made with DCMTK's dcmmkdir, naming one image per patient:
+    // folder/IMAGES/IM1, IM2, ... in the order given. Returns the DICOMDIR's path.
+    std::string MakeDicomDir(const std::string& folder, const std::vector<std::string>& patients);
 
 private:
     std::string m_root;
+    int m_nextUid = 0;
 };

@@ -1,0 +1,118 @@
+// Folder scan benchmark, run by hand:
+//
+//     bench_folder_scan [DIR] [FILES]
+//
+// Makes (once) a tree of FILES files (default 100000) below DIR: 100 folders, three in four
+// files named *.dcm (half of those with the DICOM signature), the rest *.txt. Then times, in the
+// same run and on the same warm tree, the recursive scan with and without the DICOM probe beside
+// GNU find (`find DIR -iname '*.dcm'`) and, for the probe, find feeding a reader of the 4 bytes
+// at offset 128 of each file (bench_probe_reader). Best of five rounds each.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "upload/FolderScan.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void MakeTree(const std::string& root, int files) {
+    const std::string marker = root + "/.complete-" + std::to_string(files);
+    struct stat st;
+    if (::stat(marker.c_str(), &st) == 0) {
+        return;
+    }
+    std::printf("making %d files below %s ...\n", files, root.c_str());
+    const std::string dicom = std::string(128, '\0') + "DICM" + std::string(124, 'x');
+    const std::string other = std::string(256, 'y');
+    ::mkdir(root.c_str(), 0755);
+    for (int i = 0; i < files; ++i) {
+        const std::string folder = root + "/series" + std::to_string(i % 100);
+        ::mkdir(folder.c_str(), 0755);
+        const bool dcm = i % 4 != 3;
+        const std::string name = folder + "/IM" + std::to_string(i) + (dcm ? ".dcm" : ".txt");
+        std::ofstream(name, std::ios::binary) << ((dcm && i % 2 == 0) ? dicom : other);
+    }
+    std::ofstream(marker) << "done\n";
+}
+
+// Best wall time of a few rounds, and what the last round counted.
+double BestSeconds(const std::function<size_t()>& run, size_t& count) {
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = Clock::now();
+        count = run();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        best = seconds < best ? seconds : best;
+    }
+    return best;
+}
+
+size_t CountLines(const std::string& command) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        return 0;
+    }
+    size_t lines = 0;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        for (size_t i = 0; i < got; ++i) {
+            lines += buffer[i] == '\n';
+        }
+    }
+    ::pclose(pipe);
+    return lines;
+}
+
+size_t Scan(const std::string& root, bool probe) {
+    std::vector<std::string> files;
+    ScanOptions options;
+    options.m_bRecursive = true;
+    options.m_bIgnoreNonDicom = probe;
+    ScanFolder(files, root, options);
+    return files.size();
+}
+
+void Report(const char* what, double ours, size_t ourCount, double peer, size_t peerCount,
+            int files) {
+    std::printf("%-22s scan %8.0f files/s (%zu found)   peer %8.0f files/s (%zu found)   "
+                "ratio %.2f\n",
+                what, files / ours, ourCount, files / peer, peerCount, peer / ours);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string root = argc > 1 ? argv[1] : "/tmp/cirrolift-bench-tree";
+    const int files = argc > 2 ? std::atoi(argv[2]) : 100000;
+    MakeTree(root, files);
+    const std::string self = argv[0];
+    const std::string reader = self.substr(0, self.rfind('/') + 1) + "bench_probe_reader";
+
+    size_t ours = 0, peer = 0;
+    Scan(root, true);  // warm the caches for everybody
+    const double scan = BestSeconds([&] { return Scan(root, false); }, ours);
+    const double find = BestSeconds(
+        [&] { return CountLines("find '" + root + "' -iname '*.dcm'"); }, peer);
+    Report("names only", scan, ours, find, peer, files);
+
+    const double probe = BestSeconds([&] { return Scan(root, true); }, ours);
+    const double findProbe = BestSeconds(
+        [&] {
+            return CountLines("find '" + root + "' -iname '*.dcm' -print0 | '" + reader + "'");
+        },
+        peer);
+    Report("with the DICOM probe", probe, ours, findProbe, peer, files);
+    std::printf("(files/s counts every file of the tree; ratio = our speed / find's; "
+                "goal: at least 1)\n");
+    return 0;
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+
+// The name under which a file is registered: its name without the folder and without the last
+// extension. "/studies/CT/IM0001.dcm" gives "IM0001", "a.b.dcm" gives "a.b", a name without a
+// dot is kept whole, and ".dcm" gives the empty name.
+std::string FileBaseName(const std::string& path);
