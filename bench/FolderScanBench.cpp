@@ -84,9 +84,10 @@ size_t Scan(const std::string& root, bool probe) {
 
 void Report(const char* what, double ours, size_t ourCount, double peer, size_t peerCount,
             int files) {
-    std::printf("%-22s scan %8.0f files/s (%zu found)   peer %8.0f files/s (%zu found)   "
-                "ratio %.2f\n",
-                what, files / ours, ourCount, files / peer, peerCount, peer / ours);
+    std::printf(
+        "%-22s scan %8.0f files/s (%zu found)   peer %8.0f files/s (%zu found)   "
+        "ratio %.2f\n",
+        what, files / ours, ourCount, files / peer, peerCount, peer / ours);
 }
 
 }  // namespace
@@ -101,18 +102,17 @@ int main(int argc, char** argv) {
     size_t ours = 0, peer = 0;
     Scan(root, true);  // warm the caches for everybody
     const double scan = BestSeconds([&] { return Scan(root, false); }, ours);
-    const double find = BestSeconds(
-        [&] { return CountLines("find '" + root + "' -iname '*.dcm'"); }, peer);
+    const double find =
+        BestSeconds([&] { return CountLines("find '" + root + "' -iname '*.dcm'"); }, peer);
     Report("names only", scan, ours, find, peer, files);
 
     const double probe = BestSeconds([&] { return Scan(root, true); }, ours);
     const double findProbe = BestSeconds(
-        [&] {
-            return CountLines("find '" + root + "' -iname '*.dcm' -print0 | '" + reader + "'");
-        },
+        [&] { return CountLines("find '" + root + "' -iname '*.dcm' -print0 | '" + reader + "'"); },
         peer);
     Report("with the DICOM probe", probe, ours, findProbe, peer, files);
-    std::printf("(files/s counts every file of the tree; ratio = our speed / find's; "
-                "goal: at least 1)\n");
+    std::printf(
+        "(files/s counts every file of the tree; ratio = our speed / find's; "
+        "goal: at least 1)\n");
     return 0;
 }
