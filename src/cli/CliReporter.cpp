@@ -1,0 +1,156 @@
+#include "cli/CliReporter.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "cli/CliExitCodes.h"
+#include "cli/CliTexts.h"
+#include "upload/UploadMessageHandlers.h"
+#include "upload/UploadStrings.h"
+
+namespace {
+
+constexpr int kBarWidth = 30;
+
+uint64_t FileSize(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size)
+                                                                 : 0;
+}
+
+// "512 B", "1.5 kB", "3.2 MB", "1.1 GB".
+std::string FormatBytes(uint64_t bytes) {
+    const char* units[] = {"B", "kB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes);
+    size_t unit = 0;
+    while (value >= 1000 && unit + 1 < sizeof units / sizeof units[0]) {
+        value /= 1000;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", value, units[unit]);
+    return text;
+}
+
+int ExitCodeForFailure(uint32_t code) {
+    switch (code) {
+        case UPLOAD_ERROR_CONNECT:
+            return kExitNoConnection;
+        case UPLOAD_ERROR_ACCESS_CODE:
+            return kExitNoAccessCode;
+        case UPLOAD_ERROR_NO_FILES:
+            return kExitNoFiles;
+        default:
+            return kExitSomeFailed;
+    }
+}
+
+}  // namespace
+
+void CliReporter::MeasureFiles(const std::vector<std::string>& files) {
+    if (m_settings.terminal && !m_settings.quiet) {
+        m_sizes.reserve(files.size());
+        for (const std::string& path : files) {
+            m_sizes.push_back(FileSize(path));
+            m_nTotalBytes += m_sizes.back();
+        }
+    }
+}
+
+void CliReporter::SendUploadMessage(UploadMessage message, uint32_t wParam, uint32_t lParam) {
+    const bool progress = !m_settings.quiet;
+    switch (message) {
+        case UploadMessage::DEVEDAZIDID_UWM_UPDATE_ACCESS_CODE_MSG:
+            // The code is what the person keeps to open a vCD later: shown even when quiet.
+            if (m_settings.vcd) {
+                ClearBar();
+                std::fprintf(m_settings.out, "%s%s\n", kCliAccessCodeLine,
+                             m_strings.GetAccessCode().c_str());
+                std::fflush(m_settings.out);
+            }
+            break;
+        case UploadMessage::DEVEDAZIDID_UWM_SETUP_UPLOAD_MSG:
+            m_nTotal = wParam;
+            break;
+        case UploadMessage::DEVEDAZIDID_UWM_ADD_STRING_UPLOAD_MSG:
+            if (progress && m_settings.terminal) {
+                DrawBar(lParam - 1, m_nFinishedBytes, true);
+            } else if (progress) {
+                std::fprintf(m_settings.out, "%s\n", OnUploadAddString(wParam, lParam).c_str());
+                std::fflush(m_settings.out);
+            }
+            break;
+        case UploadMessage::DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG:
+            Terminated(wParam, lParam);
+            break;
+    }
+}
+
+void CliReporter::OnUploadBytesSent(uint32_t index, uint64_t sent, uint64_t size) {
+    if (!m_settings.terminal || m_settings.quiet || index == 0 || index > m_sizes.size()) {
+        return;
+    }
+    (void)size;
+    DrawBar(index - 1, m_nFinishedBytes + std::min(sent, m_sizes[index - 1]), false);
+}
+
+void CliReporter::OnUploadFileFinished(const UploadFileResult& result) {
+    if (result.nIndex > 0 && result.nIndex <= m_sizes.size()) {
+        m_nFinishedBytes += m_sizes[result.nIndex - 1];
+    }
+    if (!result.bSent) {
+        ClearBar();
+        std::fprintf(m_settings.err, "%s: %s\n", result.strPath.c_str(), result.strReason.c_str());
+        std::fflush(m_settings.err);
+    }
+}
+
+void CliReporter::Terminated(uint32_t wParam, uint32_t lParam) {
+    if (m_settings.terminal && !m_settings.quiet && m_nTotal > 0) {
+        DrawBar(m_nTotal, m_nTotalBytes, true);
+    }
+    ClearBar(true);
+    const UploadTermination end = OnUploadTerminated(wParam, lParam, m_settings.vcd);
+    if (end.bFailure) {
+        std::fprintf(m_settings.err, "%s\n", end.strMessage.c_str());
+        std::fflush(m_settings.err);
+        m_nExitCode = ExitCodeForFailure(lParam);
+        return;
+    }
+    if (!m_settings.quiet) {
+        std::fprintf(m_settings.out, "%s\n%s\n", end.strStatus.c_str(), end.strMessage.c_str());
+        std::fflush(m_settings.out);
+    }
+    m_nExitCode = end.bAllSent ? kExitAllSent : kExitSomeFailed;
+}
+
+// One line, redrawn in place: the bar, files and megabytes. Within a file it is redrawn only when
+// the bytes move by a thousandth, so a fast upload does not spend its time writing to the terminal.
+void CliReporter::DrawBar(uint32_t filesDone, uint64_t bytesDone, bool force) {
+    const uint64_t total = m_nTotalBytes > 0 ? m_nTotalBytes : 1;
+    const int permille = static_cast<int>(std::min<uint64_t>(1000, bytesDone * 1000 / total));
+    if (permille == m_nLastPermille && !force) {
+        return;
+    }
+    m_nLastPermille = permille;
+    const int filled = permille * kBarWidth / 1000;
+    std::string bar(static_cast<size_t>(filled), '#');
+    bar.append(static_cast<size_t>(kBarWidth - filled), '-');
+    std::fprintf(m_settings.out, "\r\033[K[%s] %u/%u files  %s of %s", bar.c_str(),
+                 static_cast<unsigned>(filesDone), static_cast<unsigned>(m_nTotal),
+                 FormatBytes(bytesDone).c_str(), FormatBytes(m_nTotalBytes).c_str());
+    std::fflush(m_settings.out);
+    m_bBarShown = true;
+}
+
+// Takes the bar off its line so that a message can be printed; the next step draws it again.
+// At the end of the run the finished bar stays.
+void CliReporter::ClearBar(bool keep) {
+    if (m_bBarShown) {
+        std::fputs(keep ? "\n" : "\r\033[K", m_settings.out);
+        std::fflush(m_settings.out);
+        m_bBarShown = false;
+        m_nLastPermille = -1;
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "upload/UploadReporter.h"
+
+class CUploadStrings;
+
+// Where and how the command line reports an upload.
+struct CliOutputSettings {
+    std::FILE* out = stdout;
+    std::FILE* err = stderr;
+    bool terminal = false;  // out is a terminal: draw a progress bar instead of lines
+    bool quiet = false;     // no progress and no summary
+    bool vcd = true;        // the destination, for the access code line and the reminder
+};
+
+// The command line's receiver of the worker's notifications. It runs on the worker's thread and
+// prints as it goes: the progress ("Sending i of n" lines, or a bar with files and bytes on a
+// terminal), "Access code: CODE" for a vCD, each failed file with its reason on standard error,
+// and at the end "Sent n of m" with the outcome, or the failure's text on standard error.
+class CliReporter : public UploadReporter {
+public:
+    CliReporter(const CliOutputSettings& settings, const CUploadStrings& strings)
+        : m_settings(settings), m_strings(strings) {}
+
+    // The sizes of the job's files, for the byte figures of the progress bar.
+    void MeasureFiles(const std::vector<std::string>& files);
+
+    void SendUploadMessage(UploadMessage message, uint32_t wParam, uint32_t lParam) override;
+    void OnUploadFileFinished(const UploadFileResult& result) override;
+    void OnUploadBytesSent(uint32_t index, uint64_t sent, uint64_t size) override;
+
+    // The exit status that the run's end calls for.
+    int ExitCode() const { return m_nExitCode; }
+
+private:
+    void DrawBar(uint32_t filesDone, uint64_t bytesDone, bool force);
+    void ClearBar(bool keep = false);
+    void Terminated(uint32_t wParam, uint32_t lParam);
+
+    CliOutputSettings m_settings;
+    const CUploadStrings& m_strings;
+    std::vector<uint64_t> m_sizes;
+    uint64_t m_nTotalBytes = 0;
+    uint64_t m_nFinishedBytes = 0;
+    uint32_t m_nTotal = 0;
+    int m_nLastPermille = -1;
+    bool m_bBarShown = false;
+    int m_nExitCode = 1;
+};

@@ -1,0 +1,166 @@
+#include "cli/CliUpload.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "cli/CliExitCodes.h"
+#include "cli/CliOptions.h"
+#include "cli/CliReporter.h"
+#include "cli/CliTexts.h"
+#include "cli/PasswordInput.h"
+#include "cli/TerminalPrompter.h"
+#include "cloud/CloudTexts.h"
+#include "cloud/LoginSession.h"
+#include "support/LxRegistry.h"
+#include "upload/UploadCommand.h"
+#include "upload/UploadStrings.h"
+#include "upload/UploadTexts.h"
+#include "upload/UploadWorker.h"
+
+#ifndef CIRROLIFT_DEFAULT_SERVICE_URL
+#error "the build names the default service address"
+#endif
+#ifndef CIRROLIFT_VERSION
+#error "the build names the version"
+#endif
+
+namespace {
+
+// The stored settings fill what the command line left open, as the window's start-up does.
+void ApplyStoredSettings(const CliOptions& options, UploadWindowState& state) {
+    CLxRegistry settings(LxRootKey::CurrentUser, kCirroliftSettingsKey, false);
+    state.m_strAccessURL = options.serviceUrl
+                               ? *options.serviceUrl
+                               : settings.ReadString("AccessURL", CIRROLIFT_DEFAULT_SERVICE_URL);
+    state.m_strExtension =
+        options.extension ? *options.extension : settings.ReadString("Extension", "dcm");
+}
+
+UploadWindowState StateFromOptions(const CliOptions& options, CUploadStrings& strings) {
+    UploadWindowState state;
+    ApplyStoredSettings(options, state);
+    state.m_strFolder = options.folder;
+    state.m_strFile = options.file;
+    state.m_strDicomDir = options.dicomDir;
+    state.m_bRecursive = options.recursive;
+    state.m_bIgnoreNonDicom = options.dicomOnly;
+    state.m_bVcdChecked = !options.account.has_value();
+    state.m_pUploadStrings = &strings;
+    return state;
+}
+
+int UsageError(const std::string& error) {
+    std::fprintf(stderr, "%s: %s\n%s\n", kCliProgramName, error.c_str(), kCliTryHelp);
+    return kExitUsage;
+}
+
+// Logs the account in as the window's Login does; on success the state is logged in and the
+// shared strings hold the real address and the account's access code.
+int LogIn(const std::string& user, UploadWindowState& state, Prompter& prompter) {
+    if (user.empty()) {
+        prompter.Inform(cloudtext::kEnterUserName);
+        return kExitUsage;
+    }
+    const std::string password = ReadAccountPassword();
+    if (password.empty()) {
+        prompter.Inform(cloudtext::kEnterPassword);
+        return kExitUsage;
+    }
+    LoginSession session(*state.m_pUploadStrings);
+    const LoginResult result = session.LogIn(state.m_strAccessURL, user, password);
+    switch (result.outcome) {
+        case LoginOutcome::Accepted:
+            state.m_bLoggedIn = true;
+            state.m_strUserName = session.UserName();
+            return kExitAllSent;
+        case LoginOutcome::Refused:
+            prompter.Inform(result.message);
+            return kExitLoginRefused;
+        case LoginOutcome::MissingUserName:
+        case LoginOutcome::MissingPassword:
+            prompter.Inform(result.message);
+            return kExitUsage;
+        default:
+            // The window stays silent when the request itself fails; a script needs a reason.
+            prompter.Inform(result.message.empty() ? kTextErrorConnect : result.message);
+            return kExitNoConnection;
+    }
+}
+
+int ExitCodeForRefusal(UploadRefusal refusal) {
+    switch (refusal) {
+        case UploadRefusal::DicomDirDeclined:
+            return kExitDeclined;
+        case UploadRefusal::NoFiles:
+            return kExitNoFiles;
+        default:
+            return kExitUsage;
+    }
+}
+
+int Upload(const CliOptions& options) {
+    CUploadStrings strings;
+    UploadWindowState state = StateFromOptions(options, strings);
+    TerminalPrompter prompter(options.yes);
+
+    // Checked before any login, so that a call without a source sends nothing at all.
+    if (state.m_strFolder.empty() && state.m_strFile.empty() && state.m_strDicomDir.empty()) {
+        prompter.Inform(kTextNoSource);
+        return kExitUsage;
+    }
+    if (options.account) {
+        if (options.dryRun) {
+            // A preview gathers exactly what the account upload would, without logging in.
+            if (options.account->empty()) {
+                prompter.Inform(cloudtext::kEnterUserName);
+                return kExitUsage;
+            }
+            state.m_bLoggedIn = true;
+            state.m_strUserName = *options.account;
+        } else if (const int status = LogIn(*options.account, state, prompter)) {
+            return status;
+        }
+    }
+
+    CliOutputSettings output;
+    output.terminal = ::isatty(STDOUT_FILENO) == 1;
+    output.quiet = options.quiet;
+    output.vcd = state.m_bVcdChecked;
+    CliReporter reporter(output, strings);
+    UploadCommandResult command = RunUploadCommand(state, reporter, prompter);
+    if (!command.Ready()) {
+        return ExitCodeForRefusal(command.refusal);
+    }
+    CUploadJob& job = *command.job;
+    if (options.dryRun) {
+        for (const std::string& path : job.m_files) {
+            std::printf("%s\n", path.c_str());
+        }
+        return kExitAllSent;
+    }
+    reporter.MeasureFiles(job.m_files);
+    // The command line has nothing else to do meanwhile: the worker runs on this thread.
+    UploadThreadProc(&job);
+    return reporter.ExitCode();
+}
+
+}  // namespace
+
+int RunCliUpload(int argc, const char* const* argv) {
+    CliOptions options;
+    std::string error;
+    if (!ParseCliOptions(argc, argv, options, error)) {
+        return UsageError(error);
+    }
+    if (options.help) {
+        std::printf(kCliUsage, CIRROLIFT_DEFAULT_SERVICE_URL);
+        return kExitAllSent;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", kCliProgramName, CIRROLIFT_VERSION);
+        return kExitAllSent;
+    }
+    return Upload(options);
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+
+// The account's password: the environment variable CIRROLIFT_PASSWORD when it is set, else one
+// line read from the terminal with echo off when standard input is a terminal, else empty.
+// Never from the command line, where other users could read it.
+std::string ReadAccountPassword();

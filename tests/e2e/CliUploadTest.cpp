@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "service/ServiceProcess.h"
+#include "upload/ChildProcess.h"
+#include "upload/HttpGet.h"
+#include "upload/TempTree.h"
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// The access code from the program's "Access code: CODE" line.
+std::string AccessCodeIn(const std::string& out) {
+    const std::string prefix = "Access code: ";
+    const size_t at = out.find(prefix);
+    if (at == std::string::npos) {
+        return std::string();
+    }
+    const size_t end = out.find('\n', at);
+    return out.substr(at + prefix.size(), end - at - prefix.size());
+}
+
+// cirrolift-upload against a real service with the account alice, its settings and home in a
+// temporary folder.
+class CliUploadTest : public ::testing::Test {
+protected:
+    explicit CliUploadTest(const std::vector<std::string>& serviceArgs = {})
+        : service(ServiceProcess::Accounts{{"alice", "s3cret pass"}}, serviceArgs) {
+        tree.MakeDir("home");
+    }
+
+    void SetUp() override { ASSERT_TRUE(service.Running()) << service.Error(); }
+
+    ProgramRun Upload(std::vector<std::string> args, std::vector<std::string> env = {}) {
+        args.insert(args.begin(), {CIRROLIFT_UPLOAD_BINARY, "--service-url", service.BaseUrl()});
+        env.insert(env.end(),
+                   {"XDG_CONFIG_HOME=" + tree.Path("home/config"), "HOME=" + tree.Path("home")});
+        return RunProgram(args, env);
+    }
+
+    std::string FilesPage(const std::string& code) {
+        return HttpGet(service.BaseUrl() + "/files?code=" + code);
+    }
+
+    TempTree tree;
+    ServiceProcess service;
+};
+
+TEST_F(CliUploadTest, FileFolderAndDicomDirTogetherToAVcd) {
+    tree.MakeDicom("study/CT/CT0001.dcm");
+    tree.MakeDicom("study/CT/CT0002.dcm");
+    tree.MakeDicom("study/MR/MR0001.DCM");
+    tree.WriteFile("study/notes.txt", "not sent");
+    const std::string dicomDir = tree.MakeDicomDir("cd", {"DOE^JOHN", "ROE^JANE"});
+    const ProgramRun run =
+        Upload({"--file", tree.Path("study/CT/CT0001.dcm"), "--folder", tree.Path("study"),
+                "--recursive", "--dicomdir", dicomDir, "--yes"});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string code = AccessCodeIn(run.out);
+    ASSERT_EQ(code.size(), 13u) << run.out;
+    EXPECT_EQ(code[0], 'Q');
+    EXPECT_EQ(run.out, "Access code: " + code +
+                           "\nSending 1 of 6\nSending 2 of 6\nSending 3 of 6\nSending 4 of 6\n"
+                           "Sending 5 of 6\nSending 6 of 6\nSent 6 of 6\n"
+                           "Files are uploaded to Cloud Storage.\n\n"
+                           "Do not forget to copy and save Access Code.\n");
+    EXPECT_EQ(run.err, "");
+
+    // The file given alone and found again in the folder went twice; each file arrived under
+    // its path and was registered under its base name.
+    const std::string page = FilesPage(code);
+    EXPECT_EQ(Count(page, "<td>" + tree.Path("study/CT/CT0001.dcm") + "</td>"), 2u) << page;
+    EXPECT_EQ(Count(page, "<td>CT0001</td>"), 2u);
+    for (const char* path :
+         {"study/CT/CT0002.dcm", "study/MR/MR0001.DCM", "cd/IMAGES/IM1", "cd/IMAGES/IM2"}) {
+        EXPECT_EQ(Count(page, "<td>" + tree.Path(path) + "</td>"), 1u) << path;
+    }
+    for (const char* name : {"CT0002", "MR0001", "IM1", "IM2"}) {
+        EXPECT_EQ(Count(page, std::string("<td>") + name + "</td>"), 1u) << name;
+    }
+    EXPECT_EQ(Count(page, "notes"), 0u);
+
+    // Every vCD upload gets a code of its own.
+    const ProgramRun again = Upload({"--file", tree.Path("study/CT/CT0002.dcm")});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(AccessCodeIn(again.out), code);
+}
+
+TEST_F(CliUploadTest, ToTheAccount) {
+    tree.MakeDicom("study/IM1.dcm");
+    const ProgramRun run = Upload({"--folder", tree.Path("study"), "--account", "alice"},
+                                  {"CIRROLIFT_PASSWORD=s3cret pass"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Sending 1 of 1\nSent 1 of 1\nFiles are uploaded to Cloud Storage.\n");
+
+    const ProgramRun refused = Upload({"--folder", tree.Path("study"), "--account", "alice"},
+                                      {"CIRROLIFT_PASSWORD=wrong"});
+    EXPECT_EQ(refused.exitCode, 6);
+    EXPECT_EQ(refused.err.rfind("Login failed\n", 0), 0u) << refused.err;
+    EXPECT_EQ(refused.out, "");
+}
+
+TEST_F(CliUploadTest, FilesThatCannotBeReadAreNamedAndNotCounted) {
+    tree.MakeDicom("study/IM1.dcm");
+    tree.MakeLink("study/IM2.dcm", "gone.dcm");  // listed, but there is nothing to read
+    tree.MakeDicom("study/IM3.dcm");
+    const ProgramRun run =
+        Upload({"--folder", tree.Path("study"), "--file", tree.Path("none.dcm")});
+
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string code = AccessCodeIn(run.out);
+    EXPECT_NE(run.out.find("\nSent 2 of 4\nFailed to submit some files.\n\n"
+                           "Do not forget to copy and save Access Code.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(Count(run.err, ": upload request failed: "), 2u) << run.err;
+    EXPECT_EQ(run.err.rfind(tree.Path("none.dcm") + ": ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(tree.Path("study/IM2.dcm") + ": "), std::string::npos);
+
+    const std::string page = FilesPage(code);
+    EXPECT_EQ(Count(page, "<td>IM2</td>"), 0u) << "a file that never arrived is not registered";
+    EXPECT_EQ(Count(page, "<td>none</td>"), 0u);
+    EXPECT_EQ(Count(page, "<td>IM3</td>"), 1u) << page;
+}
+
+TEST_F(CliUploadTest, NoServiceAtTheAddress) {
+    tree.MakeDicom("study/IM1.dcm");
+    const ProgramRun run =
+        RunProgram({CIRROLIFT_UPLOAD_BINARY, "--service-url", "http://127.0.0.1:1", "--folder",
+                    tree.Path("study")},
+                   {"XDG_CONFIG_HOME=" + tree.Path("home/config"), "HOME=" + tree.Path("home")});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.err, "Failed to connect to the Norvane Cloud\n");
+}
+
+// The service answers the second upload of the run with 500.
+class CliUploadFailingServiceTest : public CliUploadTest {
+protected:
+    CliUploadFailingServiceTest() : CliUploadTest({"--fail-upload-nth", "2"}) {}
+};
+
+TEST_F(CliUploadFailingServiceTest, SecondOfThreeFails) {
+    tree.MakeDicom("study/A.dcm");
+    tree.MakeDicom("study/B.dcm");
+    tree.MakeDicom("study/C.dcm");
+    const ProgramRun run = Upload({"--folder", tree.Path("study"), "--quiet"});
+
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string code = AccessCodeIn(run.out);
+    EXPECT_EQ(run.out, "Access code: " + code + "\n");  // quiet: no progress, no summary
+    EXPECT_EQ(run.err, tree.Path("study/B.dcm") +
+                           ": upload request failed: the service answered HTTP 500\n");
+    const std::string page = FilesPage(code);
+    EXPECT_EQ(Count(page, "<td>B</td>"), 0u) << page;
+    EXPECT_EQ(Count(page, "<td>A</td>"), 1u);
+    EXPECT_EQ(Count(page, "<td>C</td>"), 1u);
+}
+
+}  // namespace

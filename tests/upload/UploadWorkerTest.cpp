@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cloud/CloudSession.h"
+#include "upload/RecordingReporter.h"
+#include "upload/ScriptedServer.h"
+#include "upload/TempTree.h"
+#include "upload/UploadJob.h"
+#include "upload/UploadStrings.h"
+#include "upload/UploadThread.h"
+#include "upload/UploadWorker.h"
+
+namespace {
+
+const char kCode[] = "Q123456789012";
+
+// The service's side of an upload, with the faults a test asks for. The file part's filename
+// (the local path) tells which file a request carries.
+struct FakeService {
+    std::string baseUrl;
+    std::string accessCode = kCode;
+    std::string failUploadOf;  // a path whose upload gets uploadStatus, or is dropped
+    int uploadStatus = 200;
+    bool dropUpload = false;
+    int registerStatus = 200;
+
+    ScriptedReply operator()(const RecordedRequest& request) const {
+        if (request.path == "/php/getRealAddress.php") {
+            return {200, baseUrl};
+        }
+        if (request.path == "/php/createAccessCode.php" ||
+            request.path == "/php/getAccessCode.php") {
+            return {200, accessCode};
+        }
+        if (request.path == "/php/uploadC.php") {
+            const bool hit =
+                !failUploadOf.empty() &&
+                request.body.find("filename=\"" + failUploadOf + "\"") != std::string::npos;
+            ScriptedReply reply{hit ? uploadStatus : 200, "stored"};
+            reply.drop = hit && dropUpload;
+            return reply;
+        }
+        if (request.path == "/php/addFileSL.php") {
+            return {registerStatus, "registered"};
+        }
+        return {404, "no such endpoint"};
+    }
+};
+
+class UploadWorkerTest : public ::testing::Test {
+protected:
+    UploadWorkerTest() : server([this](const RecordedRequest& r) { return service(r); }) {
+        service.baseUrl = server.BaseUrl();
+        job.m_hWndOwner = &reporter;
+        job.m_strServiceAddress = server.BaseUrl();
+        job.m_pUploadStrings = &strings;
+        job.m_pSession = &session;
+    }
+
+    std::vector<std::string> RequestsTo(const std::string& path) const {
+        std::vector<std::string> bodies;
+        for (const RecordedRequest& request : server.Requests()) {
+            if (request.path == path) {
+                bodies.push_back(request.body);
+            }
+        }
+        return bodies;
+    }
+
+    FakeService service;
+    ScriptedServer server;
+    TempTree tree;
+    CloudSession session;
+    CUploadStrings strings;
+    RecordingReporter reporter;
+    CUploadJob job;
+};
+
+TEST_F(UploadWorkerTest, OneFileWithANewCode) {
+    job.m_files = {tree.WriteFile("CT/IM0001.dcm", "pixels")};
+    EXPECT_EQ(UploadThreadProc(&job), 0u);
+
+    EXPECT_EQ(reporter.Messages(),
+              (std::vector<Notification>{UpdateAccessCodeMsg(), SetupMsg(1), AddStringMsg(1, 1),
+                                         TerminatedMsg(1, 1)}));
+    EXPECT_EQ(server.Paths(),
+              (std::vector<std::string>{"/php/getRealAddress.php", "/php/createAccessCode.php",
+                                        "/php/uploadC.php", "/php/addFileSL.php"}));
+    EXPECT_EQ(strings.GetRealAddress(), server.BaseUrl());
+    EXPECT_EQ(strings.GetAccessCode(), kCode);
+
+    // The registration names the file by its base name, with the empty identifiers.
+    EXPECT_EQ(RequestsTo("/php/addFileSL.php").at(0),
+              "access%5Fcode=Q123456789012&file=IM0001&nExpire=%2D1&patient%5Fid=&series%5Fno=&"
+              "series%5Fuid=&study%5Fuid=");
+    const std::string upload = RequestsTo("/php/uploadC.php").at(0);
+    EXPECT_NE(upload.find("name=\"access_code\"\r\n\r\nQ123456789012\r\n"), std::string::npos);
+    EXPECT_NE(upload.find("filename=\"" + job.m_files[0] + "\""), std::string::npos);
+    EXPECT_NE(upload.find("\r\n\r\npixels\r\n"), std::string::npos);
+}
+
+TEST_F(UploadWorkerTest, HeldAddressAndCodeAreUsedWithoutAsking) {
+    strings.SetRealAddress(server.BaseUrl());
+    strings.SetAccessCode("Q1234");  // held codes are not measured
+    job.m_strUserName = "alice";
+    job.m_files = {tree.WriteFile("a/IM0001.dcm", "1"), tree.WriteFile("b/IM0001.dcm", "2")};
+    UploadThreadProc(&job);
+
+    EXPECT_EQ(reporter.Messages(),
+              (std::vector<Notification>{SetupMsg(2), AddStringMsg(2, 1), AddStringMsg(2, 2),
+                                         TerminatedMsg(2, 2)}));
+    const std::vector<std::string> registrations = RequestsTo("/php/addFileSL.php");
+    ASSERT_EQ(registrations.size(), 2u);
+    for (const std::string& body : registrations) {
+        EXPECT_EQ(FormValue(body, "file"), "IM0001");
+        EXPECT_EQ(FormValue(body, "access_code"), "Q1234");
+    }
+    EXPECT_TRUE(RequestsTo("/php/getRealAddress.php").empty());
+}
+
+TEST_F(UploadWorkerTest, AnAccountAsksForItsOwnCode) {
+    strings.SetRealAddress(server.BaseUrl());
+    job.m_strUserName = "alice";
+    job.m_files = {tree.WriteFile("IM1.dcm", "1")};
+    UploadThreadProc(&job);
+
+    const std::vector<std::string> asks = RequestsTo("/php/getAccessCode.php");
+    ASSERT_EQ(asks.size(), 1u);
+    EXPECT_EQ(FormValue(asks[0], "user"), "alice");
+    EXPECT_TRUE(RequestsTo("/php/createAccessCode.php").empty());
+    EXPECT_EQ(reporter.Messages().back(), TerminatedMsg(1, 1));
+}
+
+TEST_F(UploadWorkerTest, NoRealAddressEndsBeforeAnyFile) {
+    service.baseUrl = "<html>down for maintenance</html>";
+    job.m_files = {tree.WriteFile("IM1.dcm", "1")};
+    EXPECT_EQ(UploadThreadProc(&job), 1u);
+
+    EXPECT_EQ(reporter.Messages(), (std::vector<Notification>{TerminatedMsg(0, 2)}));
+    EXPECT_EQ(server.Paths(), (std::vector<std::string>{"/php/getRealAddress.php"}));
+    EXPECT_EQ(strings.GetRealAddress(), "");
+}
+
+TEST_F(UploadWorkerTest, NoServiceAtAllEndsWithTheConnectionFailure) {
+    job.m_strServiceAddress = "http://127.0.0.1:1";
+    job.m_files = {tree.WriteFile("IM1.dcm", "1")};
+    EXPECT_EQ(UploadThreadProc(&job), 1u);
+    EXPECT_EQ(reporter.Messages(), (std::vector<Notification>{TerminatedMsg(0, 2)}));
+}
+
+TEST_F(UploadWorkerTest, ShortCodeIsStoredAndEndsTheRun) {
+    service.accessCode = "Q123456";
+    job.m_files = {tree.WriteFile("IM1.dcm", "1")};
+    EXPECT_EQ(UploadThreadProc(&job), 1u);
+
+    EXPECT_EQ(reporter.Messages(),
+              (std::vector<Notification>{UpdateAccessCodeMsg(), TerminatedMsg(0, 3)}));
+    EXPECT_EQ(strings.GetAccessCode(), "Q123456");
+    EXPECT_TRUE(RequestsTo("/php/uploadC.php").empty());
+}
+
+TEST_F(UploadWorkerTest, EmptyJobEndsWithNoFiles) {
+    UploadThreadProc(&job);
+    EXPECT_EQ(reporter.Messages(),
+              (std::vector<Notification>{UpdateAccessCodeMsg(), SetupMsg(0), TerminatedMsg(0, 4)}));
+}
+
+// Each way one file of three can fail; the other two still go, and the failed one is neither
+// counted nor, when its bytes did not arrive, registered.
+struct FailureCase {
+    const char* label;
+    int uploadStatus;
+    bool drop;
+    int registerStatus;
+    bool unreadable;
+    size_t registrations;
+};
+
+class OneFileFails : public UploadWorkerTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(OneFileFails, TheOthersStillCount) {
+    const FailureCase& c = GetParam();
+    strings.SetRealAddress(server.BaseUrl());
+    strings.SetAccessCode(kCode);
+    const std::string second =
+        c.unreadable ? tree.MakeDir("second.dcm") : tree.WriteFile("second.dcm", "2");
+    job.m_files = {tree.WriteFile("first.dcm", "1"), second, tree.WriteFile("third.dcm", "3")};
+    service.failUploadOf = second;
+    service.uploadStatus = c.uploadStatus;
+    service.dropUpload = c.drop;
+    if (c.registerStatus != 200) {
+        service.failUploadOf.clear();
+        service.registerStatus = c.registerStatus;
+    }
+    UploadThreadProc(&job);
+
+    const uint32_t expectedSent = c.registerStatus != 200 ? 0 : 2;
+    EXPECT_EQ(reporter.Messages().back(), TerminatedMsg(3, expectedSent));
+    EXPECT_EQ(RequestsTo("/php/addFileSL.php").size(), c.registrations);
+    const std::vector<UploadFileResult> files = reporter.Files();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_FALSE(files[1].bSent);
+    EXPECT_EQ(files[1].strPath, second);
+    EXPECT_FALSE(files[1].strReason.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, OneFileFails,
+                         ::testing::Values(FailureCase{"ConnectionDrops", 200, true, 200, false, 2},
+                                           FailureCase{"NotFound", 404, false, 200, false, 2},
+                                           FailureCase{"ServerError", 500, false, 200, false, 2},
+                                           FailureCase{"Unreadable", 200, false, 200, true, 2},
+                                           FailureCase{"RegistrationRefused", 200, false, 403,
+                                                       false, 3}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A receiver that fails while handling a notification.
+class ThrowingReporter : public RecordingReporter {
+public:
+    void SendUploadMessage(UploadMessage message, uint32_t wParam, uint32_t lParam) override {
+        RecordingReporter::SendUploadMessage(message, wParam, lParam);
+        if (message == UploadMessage::DEVEDAZIDID_UWM_ADD_STRING_UPLOAD_MSG) {
+            throw std::runtime_error("receiver failed");
+        }
+    }
+};
+
+TEST_F(UploadWorkerTest, WhateverEscapesEndsTheRunOnce) {
+    ThrowingReporter throwing;
+    job.m_hWndOwner = &throwing;
+    strings.SetRealAddress(server.BaseUrl());
+    strings.SetAccessCode(kCode);
+    job.m_files = {tree.WriteFile("IM1.dcm", "1"), tree.WriteFile("IM2.dcm", "2")};
+    EXPECT_EQ(UploadThreadProc(&job), 1u);
+    EXPECT_EQ(throwing.Messages(),
+              (std::vector<Notification>{SetupMsg(2), AddStringMsg(2, 1), TerminatedMsg(0, 1)}));
+
+    CUploadJob orphan;
+    RecordingReporter orphanReporter;
+    orphan.m_hWndOwner = &orphanReporter;  // no shared strings
+    EXPECT_EQ(UploadThreadProc(&orphan), 1u);
+    EXPECT_EQ(orphanReporter.Messages(), (std::vector<Notification>{TerminatedMsg(0, 1)}));
+}
+
+TEST_F(UploadWorkerTest, ThreadRunsTheJobAndIsClosedByTheFrontEnd) {
+    job.m_files = {tree.WriteFile("IM1.dcm", "1")};
+    CUploadThread thread;
+    ASSERT_TRUE(thread.Start(job));
+    EXPECT_TRUE(thread.IsRunning());
+    EXPECT_FALSE(thread.Start(job));  // one worker at a time
+    ASSERT_TRUE(reporter.WaitForTerminated());
+    thread.Close();
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_EQ(reporter.Messages().back(), TerminatedMsg(1, 1));
+
+    // A second run on the same thread object, after the first was closed.
+    RecordingReporter second;
+    job.m_hWndOwner = &second;
+    ASSERT_TRUE(thread.Start(job));
+    ASSERT_TRUE(second.WaitForTerminated());
+    thread.Close();
+    EXPECT_EQ(second.Messages(),
+              (std::vector<Notification>{SetupMsg(1), AddStringMsg(1, 1), TerminatedMsg(1, 1)}));
+}
+
+}  // namespace
