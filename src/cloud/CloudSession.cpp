@@ -29,6 +29,13 @@ bool AppendHeader(CurlSlist& list, const char* header) {
     return true;
 }
 
+void ResetHandle(CURL* handle) {
+    // curl_easy_reset forgets the list of cookie files without freeing it; emptying it first
+    // keeps a reused handle from leaking one entry per request. The shared cookies stay.
+    curl_easy_setopt(handle, CURLOPT_COOKIEFILE, static_cast<char*>(nullptr));
+    curl_easy_reset(handle);
+}
+
 CloudSession::Impl::Impl(CloudSessionOptions options) : m_options(std::move(options)) {
     InitCurlOnce();
     m_share.reset(curl_share_init());
@@ -79,7 +86,7 @@ CurlEasy CloudSession::Impl::Acquire() {
     }
     if (handle) {
         // Options go, live connections and the shared data stay.
-        curl_easy_reset(handle.get());
+        ResetHandle(handle.get());
         return handle;
     }
     handle.reset(curl_easy_init());
@@ -94,7 +101,7 @@ void CloudSession::Impl::Release(CurlEasy handle) {
         return;
     }
     // Drop the pointers into the finished request before the handle waits in the stack.
-    curl_easy_reset(handle.get());
+    ResetHandle(handle.get());
     std::lock_guard<std::mutex> guard(m_idleLock);
     if (m_idle.size() < kMaxIdleHandles) {
         m_idle.push_back(std::move(handle));

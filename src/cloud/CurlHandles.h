@@ -19,5 +19,9 @@ using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 using CurlShare = std::unique_ptr<CURLSH, CurlShareDeleter>;
 using CurlSlist = std::unique_ptr<curl_slist, CurlSlistDeleter>;
 
+// curl_easy_reset for a handle that is used again: options go; live connections, the share and
+// its cookies stay.
+void ResetHandle(CURL* handle);
+
 // curl_slist_append without losing the list when it fails.
 bool AppendHeader(CurlSlist& list, const char* header);

@@ -47,7 +47,7 @@ private:
     };
 
     CurlSlist Headers(bool withBody) const;
-    void Configure(CURL* h, const CurlSlist& headers, bool withBody, bool useSystemProxy) const;
+    void Configure(CURL* h, const CurlSlist& headers, bool withBody, bool useSystemProxy);
     long PerformOnce(CURL* h);
     std::string NextHop(CURL* h, long status, int hop);
     [[noreturn]] void Fail(CURLcode code) const;
@@ -86,10 +86,10 @@ CurlSlist FormPostClient::Request::Headers(bool withBody) const {
 }
 
 void FormPostClient::Request::Configure(CURL* h, const CurlSlist& headers, bool withBody,
-                                        bool useSystemProxy) const {
+                                        bool useSystemProxy) {
     const CloudSessionOptions options = m_session.Options();
     CloudSession::Impl& session = m_session.GetImpl();
-    auto* self = const_cast<Request*>(this);
+    Request* self = this;
 
     curl_easy_setopt(h, CURLOPT_URL, m_url.c_str());
     curl_easy_setopt(h, CURLOPT_SHARE, session.Share());
@@ -145,7 +145,7 @@ std::unique_ptr<FormPostResponse> FormPostClient::Request::Send(std::size_t piec
         const CurlSlist headers = Headers(withBody);
         m_body.Rewind();
         m_answer.clear();
-        curl_easy_reset(h);
+        ResetHandle(h);
         Configure(h, headers, withBody, useSystemProxy);
         const long status = PerformOnce(h);
         const std::string next = NextHop(h, status, hop);
