@@ -25,7 +25,7 @@ inline constexpr const char* kCliUsage =
     "\n"
     "Other:\n"
     "  --service-url URL    the service address (default: the stored setting, else %s)\n"
-    "  --dry-run            list the files in upload order and send nothing\n"
+    "  --dry-run            list the files in upload order and send nothing (no login)\n"
     "  --quiet              no progress and no summary; errors and the access code still show\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"

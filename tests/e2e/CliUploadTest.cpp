@@ -40,11 +40,12 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(service.Running()) << service.Error(); }
 
-    ProgramRun Upload(std::vector<std::string> args, std::vector<std::string> env = {}) {
+    ProgramRun Upload(std::vector<std::string> args, std::vector<std::string> env = {},
+                      const std::string& input = std::string()) {
         args.insert(args.begin(), {CIRROLIFT_UPLOAD_BINARY, "--service-url", service.BaseUrl()});
         env.insert(env.end(),
                    {"XDG_CONFIG_HOME=" + tree.Path("home/config"), "HOME=" + tree.Path("home")});
-        return RunProgram(args, env);
+        return RunProgram(args, env, input);
     }
 
     std::string FilesPage(const std::string& code) {
@@ -94,6 +95,20 @@ TEST_F(CliUploadTest, FileFolderAndDicomDirTogetherToAVcd) {
     const ProgramRun again = Upload({"--file", tree.Path("study/CT/CT0002.dcm")});
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_NE(AccessCodeIn(again.out), code);
+}
+
+TEST_F(CliUploadTest, DicomDirAloneAfterTheAnswerYes) {
+    const std::string dicomDir = tree.MakeDicomDir("cd", {"DOE^JOHN", "ROE^JANE"});
+    const ProgramRun run = Upload({"--dicomdir", dicomDir}, {}, "y\n");
+
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\nSent 2 of 2\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err,
+              "Following patient(s) found:\nDOE^JOHN\nROE^JANE\n\n do you want to proceed? "
+              "[y/N] ");
+    const std::string page = FilesPage(AccessCodeIn(run.out));
+    EXPECT_EQ(Count(page, "<td>" + tree.Path("cd/IMAGES/IM1") + "</td>"), 1u) << page;
+    EXPECT_EQ(Count(page, "<td>" + tree.Path("cd/IMAGES/IM2") + "</td>"), 1u);
 }
 
 TEST_F(CliUploadTest, ToTheAccount) {
