@@ -1,0 +1,24 @@
+#pragma once
+
+// The window's own fixed texts and the names of its settings, spelled exactly as the user and
+// the settings store see them.
+
+inline constexpr const char* kTextCaption = "Norvane Cirrolift";
+inline constexpr const char* kTextAboutMenu = "&About Cirrolift...";
+inline constexpr const char* kTextAboutDescription =
+    "Sends DICOM files to the Norvane Cloud, to a one-off vCD or to your account.";
+
+// The login dialog's refusals.
+inline constexpr const char* kTextEnterUserName = "Enter user name first";
+inline constexpr const char* kTextEnterPassword = "Enter password first";
+
+// Values under the settings key.
+inline constexpr const char* kValueAccessURL = "AccessURL";
+inline constexpr const char* kValueStorageType = "StorageType";
+inline constexpr const char* kValueExtension = "Extension";
+inline constexpr const char* kValueRecursive = "Recursive";
+inline constexpr const char* kValueIgnoreNonDicom = "IgnoreNonDICOM";
+inline constexpr const char* kValueLastUserName = "LastUserName";
+
+// The login state as the window shows it.
+inline constexpr const char* kTextClickLoginFirst = "Click Login... first";

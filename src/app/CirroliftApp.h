@@ -1,0 +1,24 @@
+#pragma once
+
+// The application object. Start-up does little: it brings up the toolkit, runs the main window
+// modally (its modal loop is the program's only loop) and ends when that window ends. There is
+// no command line, no document and no second window.
+class CCirroliftApp {
+public:
+    CCirroliftApp() = default;
+    virtual ~CCirroliftApp() = default;
+    CCirroliftApp(const CCirroliftApp&) = delete;
+    CCirroliftApp& operator=(const CCirroliftApp&) = delete;
+
+    // Runs the program. Always false: there is nothing to run after the main window.
+    virtual bool InitInstance(const char* programPath);
+
+    // The exit code of the toolkit once InitInstance has returned.
+    int ExitCode() const { return m_nExitCode; }
+
+private:
+    int m_nExitCode = 0;
+};
+
+// The one application object.
+extern CCirroliftApp theApp;

@@ -1,0 +1,268 @@
+#include "app/CirroliftDlg.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QKeySequence>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+
+#include "app/AboutDlg.h"
+#include "app/AppTexts.h"
+#include "app/UiSeams.h"
+#include "app/WindowReporter.h"
+#include "app/controls/BrowseEdit.h"
+#include "app/controls/HyperlinkStatic.h"
+#include "app/controls/KitButton.h"
+#include "app/controls/NewLabel.h"
+#include "app/controls/UpDownControl.h"
+#include "app/resources/AppImages.h"
+#include "ui_CirroliftDlg.h"
+#include "upload/UploadJob.h"
+
+namespace {
+
+// A check box shows 0, 1 and 2 as unchecked, checked and the partial third state; any other
+// stored value shows as unchecked.
+void SetCheckValue(QCheckBox* box, int value) {
+    if (value == 2) {
+        box->setCheckState(Qt::PartiallyChecked);
+        return;
+    }
+    box->setTristate(false);
+    box->setCheckState(value == 1 ? Qt::Checked : Qt::Unchecked);
+}
+
+int CheckValue(const QCheckBox* box) {
+    switch (box->checkState()) {
+        case Qt::Checked:
+            return 1;
+        case Qt::PartiallyChecked:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+// Checks the button of the value, or neither: the group is relaxed for a moment so that both
+// can be unchecked.
+void SetRadioValue(QRadioButton* first, QRadioButton* second, int value) {
+    first->setAutoExclusive(false);
+    second->setAutoExclusive(false);
+    first->setChecked(value == 0);
+    second->setChecked(value == 1);
+    first->setAutoExclusive(true);
+    second->setAutoExclusive(true);
+}
+
+int RadioValue(const QRadioButton* first, const QRadioButton* second) {
+    if (first->isChecked()) {
+        return 0;
+    }
+    return second->isChecked() ? 1 : -1;
+}
+
+}  // namespace
+
+CCirroliftDlg::CCirroliftDlg()
+    : m_strAccessURL(CIRROLIFT_DEFAULT_SERVICE_URL),
+      m_ui(std::make_unique<Ui::CCirroliftDlg>()),
+      m_hIcon(AppIcon()),
+      m_pReporter(std::make_unique<CWindowReporter>(this)) {
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    BindControls();
+    ConnectHandlers();
+    OnInitDialog();
+}
+
+CCirroliftDlg::~CCirroliftDlg() {
+    // Normally no worker runs here (Exit waits for it); if one does, it must not wait on a
+    // window that is going away. The thread is joined when its member goes.
+    m_pReporter->Detach();
+}
+
+void CCirroliftDlg::BindControls() {
+    m_lnkStorage = m_ui->lnkStorage;
+    m_listUpload = m_ui->listUpload;
+    m_lblStatus = m_ui->lblStatus;
+    m_progress = m_ui->progress;
+    m_btnUpload = m_ui->btnUpload;
+    m_btnExit = m_ui->btnExit;
+    m_lblLogin = m_ui->lblLogin;
+    m_btnLogin = m_ui->btnLogin;
+    m_btnSettings = m_ui->btnSettings;
+    m_editFolder = m_ui->editFolder;
+    m_btnBrowseFile = m_ui->btnBrowseFile;
+    m_btnBrowseDicomDir = m_ui->btnBrowseDicomDir;
+    m_lblFolder = m_ui->lblFolder;
+    m_lblFile = m_ui->lblFile;
+    m_lblDicomDir = m_ui->lblDicomDir;
+    m_lblStorageOn = m_ui->lblStorageOn;
+    m_lblExpire = m_ui->lblExpire;
+    m_lblDays = m_ui->lblDays;
+}
+
+void CCirroliftDlg::ConnectHandlers() {
+    connect(m_btnUpload, &QToolButton::clicked, this, &CCirroliftDlg::OnUpload);
+    connect(m_btnExit, &QToolButton::clicked, this, &CCirroliftDlg::OnExit);
+    connect(m_btnLogin, &QToolButton::clicked, this, &CCirroliftDlg::OnLogin);
+    connect(m_btnSettings, &QToolButton::clicked, this, &CCirroliftDlg::OnSettings);
+    connect(m_btnBrowseFile, &QToolButton::clicked, this, &CCirroliftDlg::OnBrowseFile);
+    connect(m_btnBrowseDicomDir, &QToolButton::clicked, this, &CCirroliftDlg::OnBrowseDicomDir);
+    connect(m_ui->radioVcd, &QRadioButton::clicked, this, &CCirroliftDlg::OnVcdSelected);
+    connect(m_ui->radioAccount, &QRadioButton::clicked, this,
+            &CCirroliftDlg::OnCloudAccountSelected);
+    for (QLineEdit* source :
+         {static_cast<QLineEdit*>(m_editFolder), m_ui->editFile, m_ui->editDicomDir}) {
+        connect(source, &QLineEdit::textChanged, this, &CCirroliftDlg::OnSourceChanged);
+    }
+    // A check box brought up in its partial state goes back to two states once the user
+    // clicks it.
+    for (QCheckBox* box : {m_ui->checkRecursive, m_ui->checkIgnoreNonDicom}) {
+        connect(box, &QCheckBox::clicked, box, [box] { box->setTristate(false); });
+    }
+    SetDefaultButton(m_btnUpload);
+}
+
+void CCirroliftDlg::OnInitDialog() {
+    // No platform menu to add to here: the About entry goes on the window's context menu,
+    // and F1 opens it too.
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    auto* about = new QAction(QString::fromUtf8(kTextAboutMenu), this);
+    about->setObjectName(QStringLiteral("actionAbout"));
+    about->setShortcut(QKeySequence(Qt::Key_F1));
+    about->setShortcutContext(Qt::WindowShortcut);
+    connect(about, &QAction::triggered, this, &CCirroliftDlg::OnAbout);
+    addAction(separator);
+    addAction(about);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    setWindowIcon(m_hIcon);
+
+    SetKitBitmap(m_btnUpload, IDB_UPLOAD);
+    SetKitBitmap(m_btnExit, IDB_EXIT);
+    SetKitBitmap(m_btnLogin, IDB_LOGIN);
+    SetKitBitmap(m_btnSettings, IDB_SETTINGS);
+    for (QToolButton* button : {m_btnUpload, m_btnExit, m_btnLogin, m_btnSettings, m_btnBrowseFile,
+                                m_btnBrowseDicomDir}) {
+        SetKitFlat(button);
+    }
+
+    for (CNewLabel* label : {m_lblFolder, m_lblFile, m_lblDicomDir, m_lblStorageOn}) {
+        label->SetTextColor(CNewLabel::CaptionColour()).SetFontBold(true);
+    }
+
+    m_editFolder->Initialize(this);
+    m_ui->editExpire->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+
+    LoadSettings();
+    UpdateControls();
+}
+
+void CCirroliftDlg::UpdateData(bool saveAndValidate) {
+    if (saveAndValidate) {
+        m_bRecursive = CheckValue(m_ui->checkRecursive);
+        m_strFile = m_ui->editFile->text().toStdString();
+        m_strDicomDir = m_ui->editDicomDir->text().toStdString();
+        m_nStorageType = RadioValue(m_ui->radioVcd, m_ui->radioAccount);
+        m_strExtension = m_ui->editExtension->text().toStdString();
+        m_bIgnoreNonDicom = CheckValue(m_ui->checkIgnoreNonDicom);
+        return;
+    }
+    SetCheckValue(m_ui->checkRecursive, m_bRecursive);
+    m_ui->editFile->setText(QString::fromStdString(m_strFile));
+    m_ui->editDicomDir->setText(QString::fromStdString(m_strDicomDir));
+    SetRadioValue(m_ui->radioVcd, m_ui->radioAccount, m_nStorageType);
+    m_ui->editExtension->setText(QString::fromStdString(m_strExtension));
+    SetCheckValue(m_ui->checkIgnoreNonDicom, m_bIgnoreNonDicom);
+}
+
+bool CCirroliftDlg::IsVcdChecked() const {
+    return m_ui->radioVcd->isChecked();
+}
+
+void CCirroliftDlg::UpdateControls() {
+    const bool vcd = IsVcdChecked();
+    // Blanks count: a box holding only spaces is a source.
+    const bool source = !m_editFolder->text().isEmpty() || !m_ui->editFile->text().isEmpty() ||
+                        !m_ui->editDicomDir->text().isEmpty();
+
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_ui->labelAccessCode), static_cast<QWidget*>(m_ui->editAccessCode),
+          static_cast<QWidget*>(m_lblExpire), static_cast<QWidget*>(m_ui->editExpire),
+          static_cast<QWidget*>(m_ui->spinExpire), static_cast<QWidget*>(m_lblDays)}) {
+        control->setEnabled(vcd);
+    }
+    m_lblLogin->setEnabled(!vcd);
+    m_btnLogin->setEnabled(!vcd);
+    m_btnUpload->setEnabled(source && (vcd || m_bLoggedIn));
+}
+
+void CCirroliftDlg::OnVcdSelected() {
+    UpdateControls();
+    // Every vCD gets its own new code from the next upload.
+    m_csUploadStrings.SetAccessCode(std::string());
+    m_ui->editAccessCode->clear();
+}
+
+void CCirroliftDlg::OnCloudAccountSelected() {
+    UpdateControls();
+    // An account's code is used, never shown.
+    m_ui->editAccessCode->clear();
+    if (!m_strAccountAccessCode.empty()) {
+        m_csUploadStrings.SetAccessCode(m_strAccountAccessCode);
+    }
+}
+
+void CCirroliftDlg::OnSourceChanged() {
+    UpdateControls();
+}
+
+void CCirroliftDlg::OnBrowseFile() {
+    UpdateData(true);
+    const QString chosen =
+        ChooseOpenFile(this, {QStringLiteral("DICOM File (*.dcm);;All Files (*)"),
+                              QStringLiteral("dcm"), QStringLiteral("*.dcm")});
+    if (chosen.isEmpty()) {
+        return;
+    }
+    m_strFile = chosen.toStdString();
+    UpdateData(false);
+    UpdateControls();
+}
+
+void CCirroliftDlg::OnBrowseDicomDir() {
+    UpdateData(true);
+    const QString chosen = ChooseOpenFile(
+        this, {QStringLiteral("All Files (*)"), QString(), QStringLiteral("DICOMDIR")});
+    if (chosen.isEmpty()) {
+        return;
+    }
+    m_strDicomDir = chosen.toStdString();
+    UpdateData(false);
+    UpdateControls();
+}
+
+void CCirroliftDlg::OnAbout() {
+    CAboutDlg about(this);
+    RunModal(about);
+}
+
+bool CCirroliftDlg::IsUploadRunning() const {
+    return m_hUploadThread.IsRunning();
+}
+
+void CCirroliftDlg::reject() {
+    if (IsUploadRunning()) {
+        return;
+    }
+    UpdateData(true);
+    SaveSettings();
+    done(QDialog::Rejected);
+}

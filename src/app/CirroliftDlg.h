@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QIcon>
+#include <memory>
+#include <string>
+
+#include "app/dialogs/KitDialog.h"
+#include "upload/UploadStrings.h"
+#include "upload/UploadThread.h"
+
+class CBrowseEdit;
+class CHyperlinkStatic;
+class CNewLabel;
+class CUpDownControl;
+class CWindowReporter;
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QRadioButton;
+class QToolButton;
+struct CUploadJob;
+
+namespace Ui {
+class CCirroliftDlg;
+}
+
+// The program's one main window. It holds every control the user sees and the state that the
+// command handlers share; the work itself (the Upload command, the login, the upload worker)
+// lives in the UI-neutral libraries, which this window only drives and shows.
+class CCirroliftDlg : public CKitDialog {
+    Q_OBJECT
+public:
+    CCirroliftDlg();
+    ~CCirroliftDlg() override;
+    CCirroliftDlg(const CCirroliftDlg&) = delete;
+    CCirroliftDlg& operator=(const CCirroliftDlg&) = delete;
+
+    // The control-state update: which controls the destination, the login and the source
+    // texts allow.
+    void UpdateControls();
+
+    // Exit (and Esc and the close box): saves the upload options and ends the dialog. Refused
+    // while an upload runs, since the worker still writes into this window.
+    void reject() override;
+    void OnExit() { reject(); }
+
+    bool IsUploadRunning() const;
+
+    // Shared state (read by the handlers of several commands; tests look at it too).
+    std::string m_strAccountAccessCode;
+    std::string m_strAccessURL;
+    std::string m_strUserName;
+    bool m_bLoggedIn = false;
+    // The access code and the real address, shared with the upload worker under their lock.
+    CUploadStrings m_csUploadStrings;
+    std::unique_ptr<CUploadJob> m_pUploadJob;
+
+    // Dialog data.
+    int m_bRecursive = 0;
+    std::string m_strFile;
+    std::string m_strDicomDir;
+    int m_nStorageType = 0;  // 0 vCD, 1 account, -1 neither checked
+    std::string m_strExtension = "dcm";
+    int m_bIgnoreNonDicom = 0;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void BindControls();
+    void ConnectHandlers();
+    void OnInitDialog();
+    void UpdateData(bool saveAndValidate);
+    bool IsVcdChecked() const;
+
+    void LoadSettings();
+    void SaveSettings();
+
+    void OnVcdSelected();
+    void OnCloudAccountSelected();
+    void OnSourceChanged();
+    void OnBrowseFile();
+    void OnBrowseDicomDir();
+    void OnAbout();
+    void OnLogin();
+    void OnSettings();
+
+    void OnUpload();
+    void FillUploadList(const CUploadJob& job);
+    void OnUploadSetup(uint32_t total);
+    void OnUploadAddString(uint32_t total, uint32_t index);
+    void OnUpdateAccessCode();
+    void OnUploadTerminated(uint32_t wParam, uint32_t lParam);
+    void StepProgress();
+
+    std::unique_ptr<Ui::CCirroliftDlg> m_ui;
+    QIcon m_hIcon;
+    std::unique_ptr<CWindowReporter> m_pReporter;
+    // The worker; declared after the job, the shared strings and the reporter so that it is
+    // joined before any of them goes away.
+    CUploadThread m_hUploadThread;
+    int m_nProgressStep = 1;
+
+    // The controls, named as the handlers know them.
+    QListWidget* m_listUpload = nullptr;
+    QToolButton* m_btnUpload = nullptr;
+    QToolButton* m_btnExit = nullptr;
+    QToolButton* m_btnLogin = nullptr;
+    QToolButton* m_btnSettings = nullptr;
+    QToolButton* m_btnBrowseFile = nullptr;
+    QToolButton* m_btnBrowseDicomDir = nullptr;
+    CNewLabel* m_lblStatus = nullptr;
+    CNewLabel* m_lblLogin = nullptr;
+    CNewLabel* m_lblFolder = nullptr;
+    CNewLabel* m_lblFile = nullptr;
+    CNewLabel* m_lblDicomDir = nullptr;
+    CNewLabel* m_lblStorageOn = nullptr;
+    CNewLabel* m_lblExpire = nullptr;
+    CNewLabel* m_lblDays = nullptr;
+    QProgressBar* m_progress = nullptr;
+    CHyperlinkStatic* m_lnkStorage = nullptr;
+    CBrowseEdit* m_editFolder = nullptr;
+};

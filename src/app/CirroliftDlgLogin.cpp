@@ -1,0 +1,4 @@
+// The login and logoff of the account, on the window's side.
+#include "app/CirroliftDlg.h"
+
+void CCirroliftDlg::OnLogin() {}

@@ -1,0 +1,133 @@
+// The main window's side of an upload: the Upload command and the worker's four messages, each
+// handled on the window's thread while the worker waits.
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QToolButton>
+
+#include "app/CirroliftDlg.h"
+#include "app/RegisteredMessages.h"
+#include "app/UiSeams.h"
+#include "app/WindowPrompter.h"
+#include "app/WindowReporter.h"
+#include "app/controls/BrowseEdit.h"
+#include "app/controls/NewLabel.h"
+#include "ui_CirroliftDlg.h"
+#include "upload/UploadCommand.h"
+#include "upload/UploadMessageHandlers.h"
+#include "upload/UploadTexts.h"
+
+void CCirroliftDlg::OnUpload() {
+    UpdateData(true);
+    m_lblStatus->SetText(QString::fromUtf8(kTextStarting));
+
+    UploadWindowState state;
+    state.m_strExtension = m_strExtension;
+    state.m_bRecursive = m_bRecursive != 0;
+    state.m_bIgnoreNonDicom = m_bIgnoreNonDicom != 0;
+    state.m_strFolder = m_editFolder->text().toStdString();
+    state.m_strFile = m_ui->editFile->text().toStdString();
+    state.m_strDicomDir = m_ui->editDicomDir->text().toStdString();
+    state.m_bVcdChecked = IsVcdChecked();
+    state.m_bLoggedIn = m_bLoggedIn;
+    state.m_strUserName = m_strUserName;
+    state.m_strAccessURL = m_strAccessURL;
+    state.m_pUploadStrings = &m_csUploadStrings;
+    state.m_bUploadRunning = IsUploadRunning();
+
+    CWindowPrompter prompter(this);
+    UploadCommandResult result = RunUploadCommand(state, *m_pReporter, prompter);
+    // A scan of an empty extension looks for "*", and the box shows that after the upload.
+    m_strExtension = state.m_strExtension;
+    if (result.bClearAccessCodeBox) {
+        m_ui->editAccessCode->clear();
+    }
+    if (result.job) {
+        m_listUpload->clear();
+        m_pUploadJob = std::move(result.job);
+    }
+    m_lblStatus->SetText(QString::fromStdString(result.strStatus));
+    if (!result.Ready()) {
+        return;
+    }
+
+    FillUploadList(*m_pUploadJob);
+    if (!m_hUploadThread.Start(*m_pUploadJob)) {
+        // No worker, so no message will come: end the run here as a failed one would.
+        OnUploadTerminated(0, UPLOAD_ERROR_GENERAL);
+        return;
+    }
+    m_btnUpload->setEnabled(false);
+    m_btnExit->setEnabled(false);
+}
+
+void CCirroliftDlg::FillUploadList(const CUploadJob& job) {
+    m_listUpload->clear();
+    QStringList lines;
+    lines.reserve(static_cast<int>(job.m_files.size()));
+    for (const std::string& path : job.m_files) {
+        lines.append(QString::fromStdString(path));
+    }
+    m_listUpload->addItems(lines);
+}
+
+bool CCirroliftDlg::event(QEvent* event) {
+    auto* message = dynamic_cast<CUploadMessageEvent*>(event);
+    if (!message) {
+        return CKitDialog::event(event);
+    }
+    switch (message->Message()) {
+        case UploadMessage::DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG:
+            OnUploadTerminated(message->WParam(), message->LParam());
+            break;
+        case UploadMessage::DEVEDAZIDID_UWM_ADD_STRING_UPLOAD_MSG:
+            OnUploadAddString(message->WParam(), message->LParam());
+            break;
+        case UploadMessage::DEVEDAZIDID_UWM_SETUP_UPLOAD_MSG:
+            OnUploadSetup(message->WParam());
+            break;
+        case UploadMessage::DEVEDAZIDID_UWM_UPDATE_ACCESS_CODE_MSG:
+            OnUpdateAccessCode();
+            break;
+    }
+    return true;
+}
+
+void CCirroliftDlg::OnUploadSetup(uint32_t total) {
+    const UploadProgressSetup setup = ::OnUploadSetup(total);
+    m_progress->setRange(setup.nLower, setup.nUpper);
+    m_nProgressStep = setup.nStep;
+    // The bar holds a position below its range at the lower bound, where it shows empty.
+    m_progress->setValue(std::max(setup.nPos, setup.nLower));
+}
+
+void CCirroliftDlg::StepProgress() {
+    m_progress->setValue(std::min(m_progress->value() + m_nProgressStep, m_progress->maximum()));
+}
+
+void CCirroliftDlg::OnUploadAddString(uint32_t total, uint32_t index) {
+    StepProgress();
+    m_lblStatus->SetText(QString::fromStdString(::OnUploadAddString(total, index)));
+}
+
+void CCirroliftDlg::OnUpdateAccessCode() {
+    const std::string code = m_csUploadStrings.GetAccessCode();
+    m_ui->editAccessCode->setText(
+        QString::fromStdString(::OnUpdateAccessCode(IsVcdChecked(), code)));
+}
+
+void CCirroliftDlg::OnUploadTerminated(uint32_t wParam, uint32_t lParam) {
+    m_hUploadThread.Close();
+    const UploadTermination end = ::OnUploadTerminated(wParam, lParam, IsVcdChecked());
+    if (end.bFailure) {
+        ShowMessage(this, end.strMessage);
+        m_lblStatus->SetText(QString::fromStdString(end.strStatus));
+    } else {
+        m_lblStatus->SetText(QString::fromStdString(end.strStatus));
+        ShowMessage(this, end.strMessage);
+        // Back to the values of the moment Upload was pressed.
+        UpdateData(false);
+    }
+    UpdateControls();
+    m_btnExit->setEnabled(true);
+}

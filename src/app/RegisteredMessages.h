@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QEvent>
+#include <cstdint>
+#include <future>
+
+#include "upload/UploadReporter.h"
+
+// A process-wide number for a message name: the same name always gives the same number, so
+// the sender and the window agree on the four upload messages by their names alone.
+int RegisterWindowMessage(const char* name);
+
+// The event type registered for one of the worker's messages.
+int UploadMessageType(UploadMessage message);
+
+// One of the worker's messages on its way to the window. The sender waits until the event has
+// been handled and deleted: its destructor releases the sender, whatever became of it.
+class CUploadMessageEvent : public QEvent {
+public:
+    CUploadMessageEvent(UploadMessage message, uint32_t wParam, uint32_t lParam,
+                        std::promise<void>* handled);
+    ~CUploadMessageEvent() override;
+
+    UploadMessage Message() const { return m_message; }
+    uint32_t WParam() const { return m_wParam; }
+    uint32_t LParam() const { return m_lParam; }
+
+private:
+    UploadMessage m_message;
+    uint32_t m_wParam;
+    uint32_t m_lParam;
+    std::promise<void>* m_pHandled;
+};

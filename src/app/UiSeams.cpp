@@ -1,0 +1,76 @@
+#include "app/UiSeams.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+
+const QString kBoxTitle = QStringLiteral("Cirrolift");
+
+}  // namespace
+
+UiSeams& Seams() {
+    static UiSeams seams;
+    return seams;
+}
+
+void ShowMessage(QWidget* parent, const std::string& text) {
+    if (Seams().message) {
+        Seams().message(parent, text);
+        return;
+    }
+    QMessageBox::information(parent, kBoxTitle, QString::fromStdString(text), QMessageBox::Ok);
+}
+
+bool AskYesNo(QWidget* parent, const std::string& text) {
+    if (Seams().confirm) {
+        return Seams().confirm(parent, text);
+    }
+    return QMessageBox::question(parent, kBoxTitle, QString::fromStdString(text),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+int RunModal(QDialog& dialog) {
+    if (Seams().runDialog) {
+        return Seams().runDialog(dialog);
+    }
+    return dialog.exec();
+}
+
+QString ChooseOpenFile(QWidget* parent, const OpenFileRequest& request) {
+    if (Seams().openFile) {
+        return Seams().openFile(parent, request);
+    }
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilter(request.filter);
+    dialog.setDefaultSuffix(request.defaultExt);
+    dialog.selectFile(request.initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+}
+
+QString ChooseFolder(QWidget* parent, const QString& startFolder) {
+    if (Seams().chooseFolder) {
+        return Seams().chooseFolder(parent, startFolder);
+    }
+    const QString start =
+        QDir(startFolder).exists() && !startFolder.isEmpty() ? startFolder : QString();
+    return QFileDialog::getExistingDirectory(parent, QString(), start);
+}
+
+void OpenTarget(const std::string& target) {
+    if (Seams().openTarget) {
+        Seams().openTarget(target);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(target)));
+}

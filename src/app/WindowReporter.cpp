@@ -1,0 +1,36 @@
+#include "app/WindowReporter.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <future>
+
+#include "app/RegisteredMessages.h"
+
+void CWindowReporter::SendUploadMessage(UploadMessage message, uint32_t wParam, uint32_t lParam) {
+    std::promise<void> handled;
+    std::future<void> done = handled.get_future();
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_bDetached) {
+            return;
+        }
+        if (QThread::currentThread() != m_pWindow->thread()) {
+            QCoreApplication::postEvent(m_pWindow,
+                                        new CUploadMessageEvent(message, wParam, lParam, &handled));
+        }
+    }
+    // On the window's own thread waiting would never end: handle it right here.
+    if (QThread::currentThread() == m_pWindow->thread()) {
+        CUploadMessageEvent event(message, wParam, lParam, nullptr);
+        QCoreApplication::sendEvent(m_pWindow, &event);
+        return;
+    }
+    done.wait();
+}
+
+void CWindowReporter::Detach() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_bDetached = true;
+    // Deleting the pending events releases their senders.
+    QCoreApplication::removePostedEvents(m_pWindow);
+}

@@ -1,0 +1,29 @@
+#include "app/dialogs/CloudSettingsDlg.h"
+
+#include "app/controls/KitButton.h"
+#include "app/resources/AppImages.h"
+#include "ui_CloudSettingsDlg.h"
+
+CCloudSettingsDlg::CCloudSettingsDlg(const std::string& address, QWidget* parent)
+    : CKitDialog(parent),
+      m_strCloudServer(address),
+      m_ui(std::make_unique<Ui::CCloudSettingsDlg>()) {
+    m_ui->setupUi(this);
+    connect(m_ui->btnOk, &QAbstractButton::clicked, this, &CCloudSettingsDlg::accept);
+    connect(m_ui->btnCancel, &QAbstractButton::clicked, this, &CCloudSettingsDlg::reject);
+    SetDefaultButton(m_ui->btnOk);
+
+    m_ui->editCloudServer->setText(QString::fromStdString(m_strCloudServer));
+    m_ui->lblCloudServer->SetTextColor(CNewLabel::CaptionColour()).SetFontBold(true);
+    SetKitBitmap(m_ui->btnOk, IDB_OK);
+    SetKitBitmap(m_ui->btnCancel, IDB_CANCEL);
+    SetKitFlat(m_ui->btnOk);
+    SetKitFlat(m_ui->btnCancel);
+}
+
+CCloudSettingsDlg::~CCloudSettingsDlg() = default;
+
+void CCloudSettingsDlg::accept() {
+    m_strCloudServer = m_ui->editCloudServer->text().toStdString();
+    CKitDialog::accept();
+}
