@@ -8,10 +8,6 @@ inline constexpr const char* kTextAboutMenu = "&About Cirrolift...";
 inline constexpr const char* kTextAboutDescription =
     "Sends DICOM files to the Norvane Cloud, to a one-off vCD or to your account.";
 
-// The login dialog's refusals.
-inline constexpr const char* kTextEnterUserName = "Enter user name first";
-inline constexpr const char* kTextEnterPassword = "Enter password first";
-
 // Values under the settings key.
 inline constexpr const char* kValueAccessURL = "AccessURL";
 inline constexpr const char* kValueStorageType = "StorageType";
@@ -19,6 +15,3 @@ inline constexpr const char* kValueExtension = "Extension";
 inline constexpr const char* kValueRecursive = "Recursive";
 inline constexpr const char* kValueIgnoreNonDicom = "IgnoreNonDICOM";
 inline constexpr const char* kValueLastUserName = "LastUserName";
-
-// The login state as the window shows it.
-inline constexpr const char* kTextClickLoginFirst = "Click Login... first";

@@ -201,7 +201,7 @@ void CCirroliftDlg::UpdateControls() {
     }
     m_lblLogin->setEnabled(!vcd);
     m_btnLogin->setEnabled(!vcd);
-    m_btnUpload->setEnabled(source && (vcd || m_bLoggedIn));
+    m_btnUpload->setEnabled(source && (vcd || m_login.IsLoggedIn()));
 }
 
 void CCirroliftDlg::OnVcdSelected() {
@@ -215,8 +215,8 @@ void CCirroliftDlg::OnCloudAccountSelected() {
     UpdateControls();
     // An account's code is used, never shown.
     m_ui->editAccessCode->clear();
-    if (!m_strAccountAccessCode.empty()) {
-        m_csUploadStrings.SetAccessCode(m_strAccountAccessCode);
+    if (!m_login.AccountAccessCode().empty()) {
+        m_csUploadStrings.SetAccessCode(m_login.AccountAccessCode());
     }
 }
 

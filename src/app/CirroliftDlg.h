@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "app/WindowSharedStrings.h"
 #include "app/dialogs/KitDialog.h"
+#include "cloud/LoginSession.h"
 #include "upload/UploadStrings.h"
 #include "upload/UploadThread.h"
 
@@ -47,13 +49,17 @@ public:
 
     bool IsUploadRunning() const;
 
+    // The Upload command (the Upload button, Enter). Public so that tests can also press it
+    // when the button is disabled.
+    void OnUpload();
+
     // Shared state (read by the handlers of several commands; tests look at it too).
-    std::string m_strAccountAccessCode;
     std::string m_strAccessURL;
-    std::string m_strUserName;
-    bool m_bLoggedIn = false;
     // The access code and the real address, shared with the upload worker under their lock.
     CUploadStrings m_csUploadStrings;
+    // The account's login: user name, logged-in flag and the account's access code.
+    CWindowSharedStrings m_loginStrings{m_csUploadStrings};
+    LoginSession m_login{m_loginStrings};
     std::unique_ptr<CUploadJob> m_pUploadJob;
 
     // Dialog data.
@@ -84,9 +90,9 @@ private:
     void OnBrowseDicomDir();
     void OnAbout();
     void OnLogin();
+    void ShowLoginResult(const LoginResult& result);
     void OnSettings();
 
-    void OnUpload();
     void FillUploadList(const CUploadJob& job);
     void OnUploadSetup(uint32_t total);
     void OnUploadAddString(uint32_t total, uint32_t index);

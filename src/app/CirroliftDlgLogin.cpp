@@ -1,4 +1,83 @@
-// The login and logoff of the account, on the window's side.
-#include "app/CirroliftDlg.h"
+// The account's login and logoff, on the window's side: the login session does the work, the
+// window asks for the name and password and shows the outcome.
+#include <QApplication>
+#include <QToolButton>
 
-void CCirroliftDlg::OnLogin() {}
+#include "app/CirroliftDlg.h"
+#include "app/UiSeams.h"
+#include "app/controls/NewLabel.h"
+#include "app/dialogs/VirtualCDLoginDlg.h"
+
+namespace {
+
+// The wait cursor for as long as the window's thread is blocked on the service.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+void CCirroliftDlg::ShowLoginResult(const LoginResult& result) {
+    if (!result.loginLabel.empty() && result.outcome != LoginOutcome::Refused) {
+        m_lblLogin->SetText(QString::fromStdString(result.loginLabel));
+    }
+    if (result.outcome == LoginOutcome::LoggedOff) {
+        m_btnUpload->setEnabled(false);
+    }
+    if (result.outcome == LoginOutcome::Accepted) {
+        m_btnUpload->setEnabled(true);
+    }
+    if (!result.loginButton.empty()) {
+        m_btnLogin->setText(QString::fromStdString(result.loginButton));
+    }
+    if (!result.message.empty()) {
+        ShowMessage(this, result.message);
+    }
+    // A refusal shows its box before the label changes.
+    if (result.outcome == LoginOutcome::Refused) {
+        m_lblLogin->SetText(QString::fromStdString(result.loginLabel));
+    }
+    if (!result.statusText.empty()) {
+        m_lblStatus->SetText(QString::fromStdString(result.statusText));
+    }
+    if (result.updateControls) {
+        UpdateControls();
+    }
+}
+
+void CCirroliftDlg::OnLogin() {
+    if (m_login.IsLoggedIn()) {
+        // Nothing is sent to the service at logoff.
+        ShowLoginResult(m_login.LogOff());
+        return;
+    }
+
+    LoginResult resolved;
+    {
+        WaitCursor wait;
+        resolved = m_login.ResolveRealAddress(m_strAccessURL);
+    }
+    if (resolved.outcome != LoginOutcome::AddressReady) {
+        ShowLoginResult(resolved);
+        return;
+    }
+
+    CVirtualCDLoginDlg dialog(this);
+    if (RunModal(dialog) != QDialog::Accepted) {
+        return;
+    }
+    LoginResult result;
+    {
+        WaitCursor wait;
+        result = m_login.LogIn(dialog.m_strUserName, dialog.m_strPassword);
+    }
+    // A request that failed before any answer came changes nothing on the screen.
+    if (result.outcome == LoginOutcome::ClientFailure) {
+        return;
+    }
+    ShowLoginResult(result);
+}

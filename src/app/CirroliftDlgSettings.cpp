@@ -9,6 +9,7 @@
 #include "app/controls/HyperlinkStatic.h"
 #include "app/controls/NewLabel.h"
 #include "app/dialogs/CloudSettingsDlg.h"
+#include "cloud/CloudTexts.h"
 #include "support/LxRegistry.h"
 
 void CCirroliftDlg::LoadSettings() {
@@ -23,7 +24,7 @@ void CCirroliftDlg::LoadSettings() {
     m_bIgnoreNonDicom = static_cast<int32_t>(
         registry.ReadNumber(kValueIgnoreNonDicom, static_cast<uint32_t>(m_bIgnoreNonDicom)));
 
-    m_lblLogin->SetText(QString::fromUtf8(kTextClickLoginFirst));
+    m_lblLogin->SetText(QString::fromUtf8(cloudtext::kClickLoginFirst));
     m_btnUpload->setEnabled(false);
     m_progress->setValue(0);
     m_lblStatus->SetText(QString());

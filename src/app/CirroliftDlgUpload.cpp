@@ -29,8 +29,8 @@ void CCirroliftDlg::OnUpload() {
     state.m_strFile = m_ui->editFile->text().toStdString();
     state.m_strDicomDir = m_ui->editDicomDir->text().toStdString();
     state.m_bVcdChecked = IsVcdChecked();
-    state.m_bLoggedIn = m_bLoggedIn;
-    state.m_strUserName = m_strUserName;
+    state.m_bLoggedIn = m_login.IsLoggedIn();
+    state.m_strUserName = m_login.UserName();
     state.m_strAccessURL = m_strAccessURL;
     state.m_pUploadStrings = &m_csUploadStrings;
     state.m_bUploadRunning = IsUploadRunning();

@@ -72,29 +72,20 @@ TEST_F(MainWindowTest, AccountWithoutLoginNeedsTheLoginFirst) {
         EXPECT_FALSE(Enabled(name)) << name;
     }
     EXPECT_EQ(Text("editAccessCode"), QString());
-
-    // Logged in, the same window allows the upload.
-    dlg.m_bLoggedIn = true;
-    dlg.UpdateControls();
-    EXPECT_TRUE(Enabled("btnUpload"));
+    EXPECT_FALSE(dlg.m_login.IsLoggedIn());
 }
 
-TEST_F(MainWindowTest, RadioButtonsSwapTheAccessCode) {
+TEST_F(MainWindowTest, RadioButtonsClearOrKeepTheAccessCode) {
     CCirroliftDlg& dlg = Open();
-    dlg.m_strAccountAccessCode = "ACCOUNT-CODE";
+    // Without an account code the account keeps whatever code is held.
+    dlg.m_csUploadStrings.SetAccessCode("KEPT");
     Click("radioAccount");
-    EXPECT_EQ(dlg.m_csUploadStrings.GetAccessCode(), "ACCOUNT-CODE");
-    EXPECT_EQ(Text("editAccessCode"), QString());
+    EXPECT_EQ(dlg.m_csUploadStrings.GetAccessCode(), "KEPT");
+    // A vCD always starts without one.
     W<QLineEdit>("editAccessCode")->setText(QStringLiteral("shown"));
     Click("radioVcd");
     EXPECT_EQ(dlg.m_csUploadStrings.GetAccessCode(), "");
     EXPECT_EQ(Text("editAccessCode"), QString());
-
-    // Without an account code the account keeps whatever code is held.
-    dlg.m_strAccountAccessCode.clear();
-    dlg.m_csUploadStrings.SetAccessCode("KEPT");
-    Click("radioAccount");
-    EXPECT_EQ(dlg.m_csUploadStrings.GetAccessCode(), "KEPT");
 }
 
 TEST_F(MainWindowTest, StoredChoicesComeBackAtTheNextStart) {

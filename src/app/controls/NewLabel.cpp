@@ -65,8 +65,9 @@ int LineLeft(Qt::Alignment align, int areaWidth, int lineWidth) {
 }  // namespace
 
 void CNewLabel::paintEvent(QPaintEvent*) {
+    // The label lets its parent's face show through, so it sits on a group box or a dialog
+    // without a visible patch.
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
     painter.setFont(font());
 
     const QFontMetrics metrics(font());

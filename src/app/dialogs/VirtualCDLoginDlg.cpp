@@ -4,6 +4,7 @@
 #include "app/UiSeams.h"
 #include "app/controls/KitButton.h"
 #include "app/resources/AppImages.h"
+#include "cloud/CloudTexts.h"
 #include "support/LxRegistry.h"
 #include "ui_VirtualCDLoginDlg.h"
 
@@ -67,11 +68,11 @@ void CVirtualCDLoginDlg::UpdateData(bool saveAndValidate) {
 void CVirtualCDLoginDlg::accept() {
     UpdateData(true);
     if (m_strUserName.empty()) {
-        ShowMessage(this, kTextEnterUserName);
+        ShowMessage(this, cloudtext::kEnterUserName);
         return;
     }
     if (m_strPassword.empty()) {
-        ShowMessage(this, kTextEnterPassword);
+        ShowMessage(this, cloudtext::kEnterPassword);
         return;
     }
     CLxRegistry registry(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);

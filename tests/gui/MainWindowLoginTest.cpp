@@ -1,0 +1,145 @@
+// The Login button against the real local service: accepted, refused, cancelled, no service,
+// and the logoff; and the settings dialog from the main window.
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "UploadFixture.h"
+#include "service/ServiceProcess.h"
+
+namespace {
+
+ScriptedUi::DialogScript LoginWith(const QString& name, const QString& password) {
+    return [name, password](QDialog& d) {
+        return DriveDialog(d, [&](QDialog& login) {
+            auto* user = login.findChild<QLineEdit*>(QStringLiteral("editUserName"));
+            user->clear();
+            QTest::keyClicks(user, name);
+            QTest::keyClicks(login.findChild<QLineEdit*>(QStringLiteral("editPassword")), password);
+            QTest::mouseClick(login.findChild<QToolButton*>(QStringLiteral("btnOk")),
+                              Qt::LeftButton);
+        });
+    };
+}
+
+class MainWindowLoginTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(m_service.Running()) << m_service.Error();
+        SeedString("AccessURL", m_service.BaseUrl());
+    }
+    ServiceProcess m_service{ServiceProcess::Accounts{{"alice", "secret"}}};
+};
+
+TEST_F(MainWindowLoginTest, AcceptedLoginThenLogoff) {
+    CCirroliftDlg& dlg = Open();
+    Click("radioAccount");
+    Type("editFile", QStringLiteral("a.dcm"));
+    m_ui->dialogScripts.push_back(LoginWith("alice", "secret"));
+    Click("btnLogin");
+    EXPECT_TRUE(m_ui->messages.empty());
+    EXPECT_EQ(Text("lblLogin"), QStringLiteral("Logged as alice"));
+    EXPECT_EQ(Text("btnLogin"), QStringLiteral("Logoff..."));
+    EXPECT_TRUE(Enabled("btnUpload"));
+    EXPECT_EQ(dlg.m_login.UserName(), "alice");
+    EXPECT_EQ(StoredString("LastUserName"), "alice");
+    const std::string code = dlg.m_login.AccountAccessCode();
+    EXPECT_FALSE(code.empty());
+    EXPECT_EQ(dlg.m_csUploadStrings.GetAccessCode(), code);
+    EXPECT_EQ(Text("editAccessCode"), QString());
+
+    // vCD forgets the code; back on the account it returns, unseen.
+    Click("radioVcd");
+    EXPECT_EQ(dlg.m_csUploadStrings.GetAccessCode(), "");
+    Click("radioAccount");
+    EXPECT_EQ(dlg.m_csUploadStrings.GetAccessCode(), code);
+    EXPECT_EQ(Text("editAccessCode"), QString());
+
+    Click("btnLogin");
+    EXPECT_FALSE(dlg.m_login.IsLoggedIn());
+    EXPECT_EQ(Text("lblLogin"), QStringLiteral("Click Login... first"));
+    EXPECT_EQ(Text("btnLogin"), QStringLiteral("Login..."));
+    EXPECT_FALSE(Enabled("btnUpload"));
+    EXPECT_EQ(dlg.m_csUploadStrings.GetAccessCode(), "");
+    EXPECT_EQ(dlg.m_login.UserName(), "alice");
+    // Only the one dialog was run: the logoff asks nothing.
+    EXPECT_EQ(m_ui->dialogs.size(), 1u);
+}
+
+TEST_F(MainWindowLoginTest, RefusedLoginShowsTheAnswer) {
+    CCirroliftDlg& dlg = Open();
+    Click("radioAccount");
+    Type("editFile", QStringLiteral("a.dcm"));
+    m_ui->dialogScripts.push_back(LoginWith("alice", "wrong"));
+    Click("btnLogin");
+    ASSERT_EQ(m_ui->messages.size(), 1u);
+    EXPECT_EQ(m_ui->messages[0].rfind("Login failed\n", 0), 0u) << m_ui->messages[0];
+    EXPECT_EQ(Text("lblLogin"), QStringLiteral("Login failed"));
+    EXPECT_EQ(Text("btnLogin"), QStringLiteral("Login"));
+    EXPECT_FALSE(dlg.m_login.IsLoggedIn());
+    EXPECT_EQ(dlg.m_login.UserName(), "");
+    EXPECT_FALSE(Enabled("btnUpload"));
+    // The name is remembered even though the login was refused.
+    EXPECT_EQ(StoredString("LastUserName"), "alice");
+}
+
+TEST_F(MainWindowLoginTest, CancelledLoginChangesNothingButKeepsTheRealAddress) {
+    CCirroliftDlg& dlg = Open();
+    Click("radioAccount");
+    Click("btnLogin");  // the scripted dialog cancels
+    EXPECT_EQ(m_ui->dialogs, std::vector<QString>{QStringLiteral("CVirtualCDLoginDlg")});
+    EXPECT_TRUE(m_ui->messages.empty());
+    EXPECT_EQ(Text("lblLogin"), QStringLiteral("Click Login... first"));
+    EXPECT_FALSE(dlg.m_login.IsLoggedIn());
+    EXPECT_EQ(dlg.m_csUploadStrings.GetRealAddress(), m_service.BaseUrl());
+}
+
+TEST_F(MainWindowLoginTest, NoServiceMeansNoDialog) {
+    SeedString("AccessURL", "http://127.0.0.1:1");
+    Open();
+    Click("radioAccount");
+    Click("btnLogin");
+    EXPECT_TRUE(m_ui->dialogs.empty());
+    EXPECT_EQ(m_ui->messages, std::vector<std::string>{"Failed to connect to the Norvane Cloud"});
+    EXPECT_EQ(Text("lblStatus"), QStringLiteral("Error"));
+}
+
+TEST_F(MainWindowLoginTest, SettingsOkStoresAndShowsTheAddressCancelDoesNot) {
+    CCirroliftDlg& dlg = Open();
+    m_ui->dialogScripts.push_back([](QDialog& d) {
+        return DriveDialog(d, [](QDialog& settings) {
+            auto* edit = settings.findChild<QLineEdit*>(QStringLiteral("editCloudServer"));
+            edit->setText(QStringLiteral("http://127.0.0.1:9/changed"));
+            QTest::keyClick(&settings, Qt::Key_Escape);
+        });
+    });
+    Click("btnSettings");
+    EXPECT_EQ(Text("lnkStorage").toStdString(), m_service.BaseUrl());
+    EXPECT_EQ(StoredString("AccessURL"), m_service.BaseUrl());
+
+    // Logged in, a new address keeps the session.
+    Click("radioAccount");
+    m_ui->dialogScripts.push_back(LoginWith("alice", "secret"));
+    Click("btnLogin");
+    ASSERT_TRUE(dlg.m_login.IsLoggedIn());
+    for (const QString& address : {QStringLiteral("http://127.0.0.1:9/changed"), QString()}) {
+        m_ui->dialogScripts.push_back([address](QDialog& d) {
+            return DriveDialog(d, [&](QDialog& settings) {
+                settings.findChild<QLineEdit*>(QStringLiteral("editCloudServer"))->setText(address);
+                QTest::mouseClick(settings.findChild<QToolButton*>(QStringLiteral("btnOk")),
+                                  Qt::LeftButton);
+            });
+        });
+        Click("btnSettings");
+        EXPECT_EQ(Text("lnkStorage"), address);
+        EXPECT_EQ(dlg.m_strAccessURL, address.toStdString());
+        EXPECT_TRUE(dlg.m_login.IsLoggedIn());
+    }
+    // Stored with empty data, so the next start falls back to the built-in address; Exit does
+    // not write it.
+    Click("btnExit");
+    Open();
+    EXPECT_EQ(Text("lnkStorage"), QStringLiteral(CIRROLIFT_DEFAULT_SERVICE_URL));
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// Uploads from the main window: every refusal, a full vCD run against the real local service,
+// an account run after a login, and a run whose service goes away.
+#include <QListWidget>
+#include <QProgressBar>
+#include <QRadioButton>
+
+#include "UploadFixture.h"
+#include "service/ServiceProcess.h"
+
+namespace {
+
+const std::string kAllSentVcd =
+    "Files are uploaded to Cloud Storage.\n\nDo not forget to copy and save Access Code.";
+
+class MainWindowUploadTest : public MainWindowTest {
+protected:
+    QListWidget* List() const { return W<QListWidget>("listUpload"); }
+    bool Finished() const { return Enabled("btnExit"); }
+};
+
+TEST_F(MainWindowUploadTest, RefusalsTellTheUserAndStartNothing) {
+    struct Case {
+        const char* name;
+        bool account;
+        const char* file;
+        const char* folder;
+        std::string message;  // empty: none
+        std::string status;
+    };
+    const QString empty = m_work.path() + "/empty";
+    QDir().mkpath(empty);
+    const Case cases[] = {
+        {"no source", false, "", "", "Specify either source folder or file",
+         "Specify either source folder or file"},
+        {"account without login", true, "a.dcm", "", "You have to login to Halcyra first",
+         "You have to login to Halcyra first"},
+        {"no files found", false, "", "EMPTY", "No files found", "No files found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCirroliftDlg& dlg = Open();
+        List()->addItem(QStringLiteral("left from before"));
+        if (c.account) {
+            Click("radioAccount");
+        }
+        Type("editFile", QString::fromUtf8(c.file));
+        Type("editFolder", QString::fromUtf8(c.folder) == "EMPTY" ? empty : QString());
+        m_ui->messages.clear();
+        dlg.OnUpload();
+        EXPECT_EQ(m_ui->messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(Text("lblStatus").toStdString(), c.status);
+        EXPECT_FALSE(dlg.IsUploadRunning());
+        EXPECT_TRUE(Enabled("btnExit"));
+        // Only a command that got as far as gathering files empties the list.
+        EXPECT_EQ(List()->count(), std::string(c.name) == "no files found" ? 0 : 1);
+        m_dlg.reset();
+    }
+}
+
+TEST_F(MainWindowUploadTest, FullVcdUploadShowsProgressTheCodeAndTheReminder) {
+    ServiceProcess service;
+    ASSERT_TRUE(service.Running()) << service.Error();
+    SeedString("AccessURL", service.BaseUrl());
+    const QString folder = MakeDicomFolder(m_work.path(), "study", 3);
+    CCirroliftDlg& dlg = Open();
+    StatusRecorder status(W<CNewLabel>("lblStatus"));
+    Type("editFolder", folder);
+    Type("editFile", folder + "/IM1.dcm");
+
+    // At the final box the run's last state is on screen.
+    int barAtEnd = -1;
+    Seams().message = [&](QWidget*, const std::string& text) {
+        m_ui->messages.push_back(text);
+        barAtEnd = W<QProgressBar>("progress")->value();
+    };
+    Click("btnUpload");
+    EXPECT_FALSE(Enabled("btnUpload"));
+    EXPECT_FALSE(Enabled("btnExit"));
+    ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
+
+    EXPECT_EQ(m_ui->messages, std::vector<std::string>{kAllSentVcd});
+    EXPECT_EQ(status.texts,
+              (std::vector<std::string>{"Starting...", "Sending 1 of 4", "Sending 2 of 4",
+                                        "Sending 3 of 4", "Sending 4 of 4", "Sent 4 of 4"}));
+    const QProgressBar* bar = W<QProgressBar>("progress");
+    EXPECT_EQ(bar->minimum(), 1);
+    EXPECT_EQ(bar->maximum(), 5);
+    EXPECT_EQ(barAtEnd, 5);
+    ASSERT_EQ(List()->count(), 4);
+    EXPECT_EQ(List()->item(0)->text(), folder + "/IM1.dcm");
+    EXPECT_EQ(List()->item(1)->text(), folder + "/IM1.dcm");
+    EXPECT_EQ(List()->item(3)->text(), folder + "/IM3.dcm");
+    const std::string code = dlg.m_csUploadStrings.GetAccessCode();
+    EXPECT_FALSE(code.empty());
+    EXPECT_EQ(Text("editAccessCode").toStdString(), code);
+    EXPECT_TRUE(Enabled("btnUpload"));
+
+    // The next vCD gets a code of its own.
+    Click("btnUpload");
+    ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
+    EXPECT_NE(dlg.m_csUploadStrings.GetAccessCode(), code);
+    EXPECT_EQ(Text("editAccessCode").toStdString(), dlg.m_csUploadStrings.GetAccessCode());
+}
+
+TEST_F(MainWindowUploadTest, AccountUploadAfterLoginReusesTheAccountsCode) {
+    ServiceProcess service(ServiceProcess::Accounts{{"alice", "secret"}});
+    ASSERT_TRUE(service.Running()) << service.Error();
+    SeedString("AccessURL", service.BaseUrl());
+    const QString folder = MakeDicomFolder(m_work.path(), "study", 2);
+    CCirroliftDlg& dlg = Open();
+    Click("radioAccount");
+    Type("editFolder", folder);
+    EXPECT_FALSE(Enabled("btnUpload"));
+    m_ui->dialogScripts.push_back([](QDialog& d) {
+        return DriveDialog(d, [](QDialog& login) {
+            login.findChild<QLineEdit*>(QStringLiteral("editUserName"))->setText("alice");
+            login.findChild<QLineEdit*>(QStringLiteral("editPassword"))->setText("secret");
+            QTest::keyClick(&login, Qt::Key_Return);
+        });
+    });
+    Click("btnLogin");
+    ASSERT_TRUE(dlg.m_login.IsLoggedIn());
+    const std::string accountCode = dlg.m_login.AccountAccessCode();
+    EXPECT_FALSE(accountCode.empty());
+    ASSERT_TRUE(Enabled("btnUpload"));
+
+    for (int run = 0; run < 2; ++run) {
+        m_ui->messages.clear();
+        Click("btnUpload");
+        ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
+        EXPECT_EQ(m_ui->messages, std::vector<std::string>{"Files are uploaded to Cloud Storage."});
+        EXPECT_EQ(Text("lblStatus"), QStringLiteral("Sent 2 of 2"));
+        EXPECT_EQ(Text("editAccessCode"), QString());
+        EXPECT_EQ(dlg.m_csUploadStrings.GetAccessCode(), accountCode);
+    }
+}
+
+// While the worker waits on a service that never answers: a second Upload is refused, Exit,
+// Esc and the close box leave the window open. Then the service goes away and the run fails.
+TEST_F(MainWindowUploadTest, RunningUploadKeepsTheWindowOpenUntilItEnds) {
+    SilentServer silent;
+    SeedString("AccessURL", silent.Url());
+    CCirroliftDlg& dlg = Open();
+    Type("editFile", m_work.path() + "/a.dcm");
+    Click("btnUpload");
+    ASSERT_TRUE(dlg.IsUploadRunning());
+    EXPECT_FALSE(Enabled("btnExit"));
+
+    // Typing brings Upload back, but a second run is refused.
+    Type("editDicomDir", QStringLiteral("x"));
+    EXPECT_TRUE(Enabled("btnUpload"));
+    Click("btnUpload");
+    EXPECT_EQ(m_ui->messages,
+              std::vector<std::string>{"Please wait till previous Virtual CD is uploaded"});
+    EXPECT_EQ(Text("lblStatus"), QStringLiteral("Starting..."));
+    EXPECT_EQ(List()->count(), 1);
+
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    dlg.close();
+    dlg.reject();
+    EXPECT_TRUE(dlg.isVisible());
+
+    Type("editFile", QStringLiteral("changed during the run"));
+    silent.Close();
+    ASSERT_TRUE(WaitUntil([&] { return Finished(); }, 60000));
+    EXPECT_EQ(m_ui->messages.back(), "Failed to connect to the Norvane Cloud");
+    EXPECT_EQ(Text("lblStatus"), QStringLiteral("Error"));
+    // A failed run leaves the user's edits alone.
+    EXPECT_EQ(Text("editFile"), QStringLiteral("changed during the run"));
+    EXPECT_FALSE(dlg.IsUploadRunning());
+    Click("btnExit");
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+}  // namespace

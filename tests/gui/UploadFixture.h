@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MainWindowFixture.h"
+#include "app/controls/NewLabel.h"
+
+// Every text the status line showed, in order: the label repaints at once on each change, so
+// its paints show each text that was ever visible.
+class StatusRecorder : public QObject {
+public:
+    explicit StatusRecorder(CNewLabel* label) : m_label(label) { label->installEventFilter(this); }
+    std::vector<std::string> texts;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            const std::string text = m_label->text().toStdString();
+            if (texts.empty() || texts.back() != text) {
+                texts.push_back(text);
+            }
+        }
+        return false;
+    }
+
+private:
+    CNewLabel* m_label;
+};
+
+// Runs the window's event loop until the condition holds or the limit passes.
+bool WaitUntil(const std::function<bool()>& condition, int limitMs = 30000);
+
+// A folder of small files that carry the DICOM signature.
+QString MakeDicomFolder(const QString& parent, const QString& name, int count);
+
+// A TCP port on 127.0.0.1 that takes connections but never answers; closing it resets them.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    std::string Url() const;
+    void Close();
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
