@@ -72,6 +72,9 @@ TEST_F(MainWindowUploadTest, FullVcdUploadShowsProgressTheCodeAndTheReminder) {
     Seams().message = [&](QWidget*, const std::string& text) {
         m_ui->messages.push_back(text);
         barAtEnd = W<QProgressBar>("progress")->value();
+        // Edits made while the files went out are undone when the run completes.
+        W<QLineEdit>("editFile")->setText(QStringLiteral("edited during the run"));
+        W<QLineEdit>("editExtension")->setText(QStringLiteral("xyz"));
     };
     Click("btnUpload");
     EXPECT_FALSE(Enabled("btnUpload"));
@@ -90,6 +93,8 @@ TEST_F(MainWindowUploadTest, FullVcdUploadShowsProgressTheCodeAndTheReminder) {
     EXPECT_EQ(List()->item(0)->text(), folder + "/IM1.dcm");
     EXPECT_EQ(List()->item(1)->text(), folder + "/IM1.dcm");
     EXPECT_EQ(List()->item(3)->text(), folder + "/IM3.dcm");
+    EXPECT_EQ(Text("editFile"), folder + "/IM1.dcm");
+    EXPECT_EQ(Text("editExtension"), QStringLiteral("dcm"));
     const std::string code = dlg.m_csUploadStrings.GetAccessCode();
     EXPECT_FALSE(code.empty());
     EXPECT_EQ(Text("editAccessCode").toStdString(), code);

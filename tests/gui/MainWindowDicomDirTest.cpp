@@ -1,0 +1,66 @@
+// Uploads with a DICOMDIR source: its patients are confirmed in a Yes/No box; No with nothing
+// else to send ends quietly, Yes lists its files after the File box's and the folder's.
+#include <QListWidget>
+
+#include "UploadFixture.h"
+#include "service/ServiceProcess.h"
+#include "studymodel/TestDicomDirBuilder.h"
+
+namespace {
+
+class MainWindowDicomDirTest : public MainWindowTest {
+protected:
+    // A medium with one patient whose one image is IMAGES/IM1.
+    QString MakeMedium() {
+        const QString media = MakeDicomFolder(m_work.path(), "MEDIA/IMAGES", 1) + "/..";
+        QFile::rename(media + "/IMAGES/IM1.dcm", media + "/IMAGES/IM1");
+        const TestRecord image{"IMAGE", {{"ReferencedFileID", "IMAGES\\IM1"}}, {}};
+        const TestRecord series{"SERIES", {{"SeriesInstanceUID", "1.2.3.1"}}, {image}};
+        const TestRecord study{"STUDY", {{"StudyInstanceUID", "1.2.3"}}, {series}};
+        const QString dicomDir = QDir::cleanPath(media) + "/DICOMDIR";
+        EXPECT_TRUE(WriteTestDicomDir(dicomDir.toStdString(),
+                                      {TestRecord{"PATIENT", {{"PatientName", "DOE^JANE"}}, {study}}}));
+        return dicomDir;
+    }
+};
+
+TEST_F(MainWindowDicomDirTest, DeclinedPatientsWithNothingElseEndQuietly) {
+    const QString dicomDir = MakeMedium();
+    CCirroliftDlg& dlg = Open();
+    W<QListWidget>("listUpload")->addItem(QStringLiteral("left from before"));
+    Type("editDicomDir", dicomDir);
+    m_ui->confirmAnswers = {false};
+    Click("btnUpload");
+    EXPECT_EQ(m_ui->questions.size(), 1u);
+    EXPECT_TRUE(m_ui->messages.empty());
+    EXPECT_EQ(Text("lblStatus"), QStringLiteral("Starting..."));
+    EXPECT_EQ(W<QListWidget>("listUpload")->count(), 0);
+    EXPECT_FALSE(dlg.IsUploadRunning());
+    EXPECT_TRUE(Enabled("btnExit"));
+}
+
+TEST_F(MainWindowDicomDirTest, FileThenFolderThenDicomDirAllGo) {
+    ServiceProcess service;
+    ASSERT_TRUE(service.Running()) << service.Error();
+    SeedString("AccessURL", service.BaseUrl());
+    const QString dicomDir = MakeMedium();
+    const QString folder = MakeDicomFolder(m_work.path(), "folder", 2);
+    Open();
+    Type("editFile", folder + "/IM2.dcm");
+    Type("editFolder", folder);
+    Type("editDicomDir", dicomDir);
+    Click("btnUpload");
+    ASSERT_TRUE(WaitUntil([&] { return Enabled("btnExit"); }));
+
+    QStringList listed;
+    for (int i = 0; i < W<QListWidget>("listUpload")->count(); ++i) {
+        listed << W<QListWidget>("listUpload")->item(i)->text();
+    }
+    const QString medium = QFileInfo(dicomDir).absolutePath();
+    EXPECT_EQ(listed, (QStringList{folder + "/IM2.dcm", folder + "/IM1.dcm", folder + "/IM2.dcm",
+                                   medium + "/IMAGES/IM1"}));
+    EXPECT_EQ(m_ui->questions.size(), 1u);
+    EXPECT_EQ(Text("lblStatus"), QStringLiteral("Sent 4 of 4"));
+}
+
+}  // namespace
