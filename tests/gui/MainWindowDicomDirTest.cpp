@@ -18,8 +18,9 @@ protected:
         const TestRecord series{"SERIES", {{"SeriesInstanceUID", "1.2.3.1"}}, {image}};
         const TestRecord study{"STUDY", {{"StudyInstanceUID", "1.2.3"}}, {series}};
         const QString dicomDir = QDir::cleanPath(media) + "/DICOMDIR";
-        EXPECT_TRUE(WriteTestDicomDir(dicomDir.toStdString(),
-                                      {TestRecord{"PATIENT", {{"PatientName", "DOE^JANE"}}, {study}}}));
+        EXPECT_TRUE(
+            WriteTestDicomDir(dicomDir.toStdString(),
+                              {TestRecord{"PATIENT", {{"PatientName", "DOE^JANE"}}, {study}}}));
         return dicomDir;
     }
 };
