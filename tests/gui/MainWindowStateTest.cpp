@@ -45,6 +45,25 @@ TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAndCreatesTheKey) {
 }
 
 // Any one source box with any text, blanks included, enables Upload for a vCD.
+TEST_F(MainWindowTest, TabOrderFollowsTheTemplate) {
+    CCirroliftDlg& dlg = Open();
+    const QStringList expected = {
+        "editFolder", "checkRecursive", "editExtension", "checkIgnoreNonDicom",
+        "editFile",   "btnBrowseFile",  "editDicomDir",  "btnBrowseDicomDir",
+        "radioVcd",   "radioAccount",   "editExpire",    "btnLogin",
+        "listUpload", "editAccessCode", "btnUpload",     "btnSettings",
+        "btnExit"};
+    QStringList chain;
+    QWidget* widget = W("editFolder");
+    do {
+        if (expected.contains(widget->objectName()) && !chain.contains(widget->objectName())) {
+            chain << widget->objectName();
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != W("editFolder") && widget != &dlg);
+    EXPECT_EQ(chain, expected);
+}
+
 TEST_F(MainWindowTest, AnySourceTextEnablesUploadForAVcd) {
     Open();
     for (const char* box : {"editFolder", "editFile", "editDicomDir"}) {
