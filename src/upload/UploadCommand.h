@@ -24,7 +24,8 @@ struct UploadWindowState : ScanOptions {
     bool m_bLoggedIn = false;
     std::string m_strUserName;   // the logged-in user
     std::string m_strAccessURL;  // the configured service address
-    // The window's access code and real address with their lock; the job points at it.
+    // Required: the window's access code and real address with their lock (the same object its
+    // LoginSession is given). The job points at it, so it must outlive every worker.
     CUploadStrings* m_pUploadStrings = nullptr;
     // An upload worker is running (the window's m_hUploadThread is set).
     bool m_bUploadRunning = false;
