@@ -20,7 +20,8 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             const std::string text = m_label->text().toStdString();
-            if (texts.empty() || texts.back() != text) {
+            // The empty line of an idle window is not one of the run's texts.
+            if (!text.empty() && (texts.empty() || texts.back() != text)) {
                 texts.push_back(text);
             }
         }
