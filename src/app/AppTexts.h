@@ -3,7 +3,6 @@
 // The window's own fixed texts and the names of its settings, spelled exactly as the user and
 // the settings store see them.
 
-inline constexpr const char* kTextCaption = "Norvane Cirrolift";
 inline constexpr const char* kTextAboutMenu = "&About Cirrolift...";
 inline constexpr const char* kTextAboutDescription =
     "Sends DICOM files to the Norvane Cloud, to a one-off vCD or to your account.";
