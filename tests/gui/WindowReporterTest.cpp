@@ -1,6 +1,7 @@
 // The worker's messages reach the window on the window's thread, by their registered names, and
 // each call returns only once the window has handled it.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
 #include <thread>
@@ -52,9 +53,14 @@ TEST(WindowReporterTest, EachCallReturnsAfterTheWindowHandledIt) {
             ++returned;
         }
     });
-    for (int i = 0; i < 2000 && returned < 3; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QElapsedTimer timer;
+    timer.start();
+    while (returned < 3 && timer.elapsed() < 20000) {
+        QApplication::processEvents();
+        QThread::msleep(1);
     }
+    // Whatever happened, the worker must not be left waiting.
+    reporter.Detach();
     worker.join();
     ASSERT_EQ(window.handled.size(), 3u);
     EXPECT_EQ(handledWhenReturned, (std::vector<size_t>{1, 2, 3}));
