@@ -1,6 +1,6 @@
 #include "protocol/AnswerRules.h"
 
-#include "protocol/TextFold.h"
+#include "support/TextRules.h"
 
 std::string TruncateAnswer(const std::string& body) {
     const std::string kept = body.substr(0, kMaxAnswerBytes);
@@ -12,5 +12,5 @@ std::string RealAddressFromAnswer(const std::string& answer) {
 }
 
 bool IsLoginAccepted(const std::string& answer) {
-    return EqualFolded(answer, kLoginAccepted);
+    return EqualsNoCase(answer, kLoginAccepted);
 }

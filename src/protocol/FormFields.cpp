@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "protocol/TextFold.h"
+#include "support/TextRules.h"
 
 std::vector<FormField> SortedFields(std::vector<FormField> fields) {
     std::stable_sort(fields.begin(), fields.end(), [](const FormField& a, const FormField& b) {
-        return LessFolded(a.name, b.name);
+        return LessNoCase(a.name, b.name);
     });
     return fields;
 }

@@ -1,6 +1,6 @@
 #include "protocol/ServiceUrl.h"
 
-#include "protocol/TextFold.h"
+#include "support/TextRules.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ std::optional<ServiceUrl> SplitServiceUrl(const std::string& text) {
     if (schemeEnd == std::string::npos) {
         return std::nullopt;
     }
-    const std::string scheme = FoldAscii(text.substr(0, schemeEnd));
+    const std::string scheme = ToLowerAscii(text.substr(0, schemeEnd));
     if (scheme != "http" && scheme != "https") {
         return std::nullopt;
     }
@@ -97,5 +97,5 @@ std::string WithLowerCaseScheme(const std::string& url) {
     if (schemeEnd == std::string::npos) {
         return url;
     }
-    return FoldAscii(url.substr(0, schemeEnd)) + url.substr(schemeEnd);
+    return ToLowerAscii(url.substr(0, schemeEnd)) + url.substr(schemeEnd);
 }
