@@ -1,19 +1,19 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "studymodel/COMStudy.h"
 #include "studymodel/COMType.h"
+#include "studymodel/KeyedChildren.h"
 
 // A patient's case with its studies; twenty texts T1-T20, T2 being the key.
 class COMCase : public COMType {
 public:
     COMCase() : COMType(kKindCase) {}
     // Copies keep the first of several studies with the same key.
-    COMCase(const COMCase& other);
+    COMCase(const COMCase&) = default;
     COMCase(COMCase&&) noexcept = default;
-    COMCase& operator=(const COMCase& other);
+    COMCase& operator=(const COMCase&) = default;
     COMCase& operator=(COMCase&&) noexcept = default;
     const COMClassInfo& GetRuntimeClass() const override;
     ~COMCase() override = default;
@@ -26,7 +26,7 @@ public:
 
     void SetKey(const std::string& strKey);
 
-    std::vector<COMStudy> m_studies;
+    KeyedChildren<COMStudy, StudyKey> m_studies;
     std::string m_strText1;
     std::string m_strKey;  // T2
     std::string m_strText3;
@@ -47,7 +47,9 @@ public:
     std::string m_strText18;
     std::string m_strText19;
     std::string m_strText20;
-
-private:
-    void CopyFields(const COMCase& other);
 };
+
+// The key a case is found by inside its parent.
+inline const std::string& CaseKey(const COMCase& caseRecord) {
+    return caseRecord.m_strKey;
+}

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "studymodel/COMCase.h"
 #include "studymodel/COMType.h"
+#include "studymodel/KeyedChildren.h"
 
 // A patient with its cases; texts T1-T23 (key, Patient ID, Patient's Name, twenty more) and
 // one integer.
@@ -13,9 +13,9 @@ class COMPatient : public COMType {
 public:
     COMPatient() : COMType(kKindPatient) {}
     // Copies keep the first of several cases with the same key.
-    COMPatient(const COMPatient& other);
+    COMPatient(const COMPatient&) = default;
     COMPatient(COMPatient&&) noexcept = default;
-    COMPatient& operator=(const COMPatient& other);
+    COMPatient& operator=(const COMPatient&) = default;
     COMPatient& operator=(COMPatient&&) noexcept = default;
     const COMClassInfo& GetRuntimeClass() const override;
     ~COMPatient() override = default;
@@ -29,7 +29,7 @@ public:
     void SetAttributes(const std::string& strKey, const std::string& strPatientID,
                        const std::string& strPatientName);
 
-    std::vector<COMCase> m_cases;
+    KeyedChildren<COMCase, CaseKey> m_cases;
     std::string m_strKey;          // T1
     std::string m_strPatientID;    // T2
     std::string m_strPatientName;  // T3, components separated by "^"
@@ -58,7 +58,4 @@ public:
 protected:
     // Lets a derived record keep its own kind code.
     explicit COMPatient(int32_t nType) : COMType(nType) {}
-
-private:
-    void CopyFields(const COMPatient& other);
 };

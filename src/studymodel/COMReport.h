@@ -1,19 +1,19 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "studymodel/COMSeries.h"
 #include "studymodel/COMType.h"
+#include "studymodel/KeyedChildren.h"
 
 // A report with series of its own; texts T1-T11, T2 being the key.
 class COMReport : public COMType {
 public:
     COMReport() : COMType(kKindReport) {}
     // Copies keep the first of several series with the same UID.
-    COMReport(const COMReport& other);
+    COMReport(const COMReport&) = default;
     COMReport(COMReport&&) noexcept = default;
-    COMReport& operator=(const COMReport& other);
+    COMReport& operator=(const COMReport&) = default;
     COMReport& operator=(COMReport&&) noexcept = default;
     const COMClassInfo& GetRuntimeClass() const override;
     ~COMReport() override = default;
@@ -24,7 +24,7 @@ public:
     // Appends a copy unless a series with the same UID (any letter case) is there already.
     void AddSeries(const COMSeries& series);
 
-    std::vector<COMSeries> m_series;
+    KeyedChildren<COMSeries, SeriesKey> m_series;
     std::string m_strText1;
     std::string m_strKey;  // T2
     std::string m_strText3;
@@ -36,7 +36,9 @@ public:
     std::string m_strText9;
     std::string m_strText10;
     std::string m_strText11;
-
-private:
-    void CopyFields(const COMReport& other);
 };
+
+// The key a report is found by inside its parent.
+inline const std::string& ReportKey(const COMReport& report) {
+    return report.m_strKey;
+}

@@ -1,20 +1,20 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "studymodel/COMReport.h"
 #include "studymodel/COMSeries.h"
 #include "studymodel/COMType.h"
+#include "studymodel/KeyedChildren.h"
 
 // A study with its series and reports; thirty texts T1-T30, T3 being the key.
 class COMStudy : public COMType {
 public:
     COMStudy() : COMType(kKindStudy) {}
     // Copies keep the first of several series with one UID and of several reports with one key.
-    COMStudy(const COMStudy& other);
+    COMStudy(const COMStudy&) = default;
     COMStudy(COMStudy&&) noexcept = default;
-    COMStudy& operator=(const COMStudy& other);
+    COMStudy& operator=(const COMStudy&) = default;
     COMStudy& operator=(COMStudy&&) noexcept = default;
     const COMClassInfo& GetRuntimeClass() const override;
     ~COMStudy() override = default;
@@ -35,8 +35,8 @@ public:
                        const std::string& strStudyDescription,
                        const std::string& strStudyInstanceUID);
 
-    std::vector<COMSeries> m_series;
-    std::vector<COMReport> m_reports;
+    KeyedChildren<COMSeries, SeriesKey> m_series;
+    KeyedChildren<COMReport, ReportKey> m_reports;
     std::string m_strText1;
     std::string m_strText2;
     std::string m_strKey;              // T3
@@ -67,7 +67,9 @@ public:
     std::string m_strText28;
     std::string m_strText29;
     std::string m_strText30;
-
-private:
-    void CopyFields(const COMStudy& other);
 };
+
+// The key a study is found by inside its parent.
+inline const std::string& StudyKey(const COMStudy& study) {
+    return study.m_strKey;
+}

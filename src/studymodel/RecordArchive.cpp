@@ -7,8 +7,9 @@ namespace {
 
 // A count, then each child. A child is read into a fresh record and appended only when it was
 // read whole, straight into the collection without the key check of the Add operations.
-template <class T>
-void SerializeChildren(CArchive& ar, std::vector<T>& children) {
+template <class Children>
+void SerializeChildren(CArchive& ar, Children& children) {
+    using T = typename Children::value_type;
     if (ar.IsStoring()) {
         if (ar.WriteCount(children.size())) {
             for (T& child : children) {
