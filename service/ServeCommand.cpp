@@ -30,6 +30,11 @@ int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore&
     folder.ClearIncoming();
 
     httplib::Server server;
+    // httplib writes an answer's headers and its body in two sends. With Nagle on, the body waits
+    // for the client's delayed ACK of the headers: about 40 ms on every kept-alive request. The
+    // option must be set before binding: it goes on the listening socket and accepted sockets
+    // inherit it from there, so setting it later changes nothing.
+    server.set_tcp_nodelay(true);
     int port = options.listenPort;
     bool bound = port == 0 ? (port = server.bind_to_any_port(options.listenHost)) > 0
                            : server.bind_to_port(options.listenHost, port);
