@@ -4,8 +4,13 @@
 
 namespace {
 
+// With WAL, synchronous = NORMAL still keeps every committed row across a crash or restart of
+// the service; only a power cut can lose the last commits. The default (FULL) syncs the log on
+// every insert, a large share of each small upload's time, and buys nothing more: the stored files
+// themselves are not synced either, so a power cut can lose an answered upload in any case.
 const char* const kSchema = R"sql(
 PRAGMA journal_mode = WAL;
+PRAGMA synchronous = NORMAL;
 PRAGMA foreign_keys = ON;
 CREATE TABLE IF NOT EXISTS accounts (
     name TEXT PRIMARY KEY,
