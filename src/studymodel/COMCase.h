@@ -10,13 +10,7 @@
 class COMCase : public COMType {
 public:
     COMCase() : COMType(kKindCase) {}
-    // Copies keep the first of several studies with the same key.
-    COMCase(const COMCase&) = default;
-    COMCase(COMCase&&) noexcept = default;
-    COMCase& operator=(const COMCase&) = default;
-    COMCase& operator=(COMCase&&) noexcept = default;
     const COMClassInfo& GetRuntimeClass() const override;
-    ~COMCase() override = default;
     void Serialize(CArchive& ar) override;
 
     COMStudy* FindStudy(const std::string& strKey);
@@ -26,6 +20,7 @@ public:
 
     void SetKey(const std::string& strKey);
 
+    // A copy keeps the first of several studies with the same key.
     KeyedChildren<COMStudy, StudyKey> m_studies;
     std::string m_strText1;
     std::string m_strKey;  // T2

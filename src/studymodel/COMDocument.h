@@ -33,12 +33,7 @@ struct COMDocumentAttributes {
 class COMDocument : public COMType {
 public:
     COMDocument() : COMType(kKindDocument) {}
-    COMDocument(const COMDocument&) = default;
-    COMDocument(COMDocument&&) noexcept = default;
-    COMDocument& operator=(const COMDocument&) = default;
-    COMDocument& operator=(COMDocument&&) noexcept = default;
     const COMClassInfo& GetRuntimeClass() const override;
-    ~COMDocument() override = default;
     void Serialize(CArchive& ar) override;
 
     // Assigns T7, the key, the instance number, the label, the file type, the file ID and

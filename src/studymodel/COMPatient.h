@@ -12,13 +12,7 @@
 class COMPatient : public COMType {
 public:
     COMPatient() : COMType(kKindPatient) {}
-    // Copies keep the first of several cases with the same key.
-    COMPatient(const COMPatient&) = default;
-    COMPatient(COMPatient&&) noexcept = default;
-    COMPatient& operator=(const COMPatient&) = default;
-    COMPatient& operator=(COMPatient&&) noexcept = default;
     const COMClassInfo& GetRuntimeClass() const override;
-    ~COMPatient() override = default;
     void Serialize(CArchive& ar) override;
 
     COMCase* FindCase(const std::string& strKey);
@@ -29,6 +23,7 @@ public:
     void SetAttributes(const std::string& strKey, const std::string& strPatientID,
                        const std::string& strPatientName);
 
+    // A copy keeps the first of several cases with the same key.
     KeyedChildren<COMCase, CaseKey> m_cases;
     std::string m_strKey;          // T1
     std::string m_strPatientID;    // T2

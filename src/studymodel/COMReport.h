@@ -10,13 +10,7 @@
 class COMReport : public COMType {
 public:
     COMReport() : COMType(kKindReport) {}
-    // Copies keep the first of several series with the same UID.
-    COMReport(const COMReport&) = default;
-    COMReport(COMReport&&) noexcept = default;
-    COMReport& operator=(const COMReport&) = default;
-    COMReport& operator=(COMReport&&) noexcept = default;
     const COMClassInfo& GetRuntimeClass() const override;
-    ~COMReport() override = default;
     void Serialize(CArchive& ar) override;
 
     COMSeries* FindSeries(const std::string& strSeriesInstanceUID);
@@ -24,6 +18,7 @@ public:
     // Appends a copy unless a series with the same UID (any letter case) is there already.
     void AddSeries(const COMSeries& series);
 
+    // A copy keeps the first of several series with the same UID.
     KeyedChildren<COMSeries, SeriesKey> m_series;
     std::string m_strText1;
     std::string m_strKey;  // T2

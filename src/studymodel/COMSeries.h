@@ -12,12 +12,7 @@
 class COMSeries : public COMType {
 public:
     COMSeries() : COMType(kKindSeries) {}
-    COMSeries(const COMSeries&) = default;
-    COMSeries(COMSeries&&) noexcept = default;
-    COMSeries& operator=(const COMSeries&) = default;
-    COMSeries& operator=(COMSeries&&) noexcept = default;
     const COMClassInfo& GetRuntimeClass() const override;
-    ~COMSeries() override = default;
     void Serialize(CArchive& ar) override;
 
     // Appends a copy of the document; documents carry no key check.

@@ -11,13 +11,7 @@
 class COMStudy : public COMType {
 public:
     COMStudy() : COMType(kKindStudy) {}
-    // Copies keep the first of several series with one UID and of several reports with one key.
-    COMStudy(const COMStudy&) = default;
-    COMStudy(COMStudy&&) noexcept = default;
-    COMStudy& operator=(const COMStudy&) = default;
-    COMStudy& operator=(COMStudy&&) noexcept = default;
     const COMClassInfo& GetRuntimeClass() const override;
-    ~COMStudy() override = default;
     void Serialize(CArchive& ar) override;
 
     COMSeries* FindSeries(const std::string& strSeriesInstanceUID);
@@ -35,6 +29,7 @@ public:
                        const std::string& strStudyDescription,
                        const std::string& strStudyInstanceUID);
 
+    // A copy keeps the first of several series with one UID and of several reports with one key.
     KeyedChildren<COMSeries, SeriesKey> m_series;
     KeyedChildren<COMReport, ReportKey> m_reports;
     std::string m_strText1;
