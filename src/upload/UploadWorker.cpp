@@ -2,10 +2,11 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "cloud/AccessCode.h"
+#include "cloud/CloudPost.h"
 #include "cloud/CloudSession.h"
-#include "cloud/FormPostClient.h"
 #include "cloud/ServiceAddress.h"
 #include "protocol/AnswerRules.h"
 #include "protocol/EndpointUrl.h"
@@ -107,31 +108,27 @@ UploadFileResult UploadRun::SendFile(const std::string& path, uint32_t index) {
     return result;
 }
 
-// The answer is read and dropped; only the status tells whether the service took the request.
-bool Finish(FormPostClient& client, std::size_t pieceSize, const char* what, std::string& reason) {
-    std::unique_ptr<FormPostResponse> response;
-    while (!(response = client.ProceedContext(pieceSize))) {
-    }
-    response->ReadAnswerText();
-    if (!response->IsSuccessStatus()) {
-        reason = std::string(what) + kReasonHttpStatus + std::to_string(response->StatusCode());
+// Only the status tells whether the service took the request; the answer text is dropped.
+bool Accepted(const PostAnswer& answer, const char* what, std::string& reason) {
+    if (!answer.IsSuccess()) {
+        reason = std::string(what) + kReasonHttpStatus + std::to_string(answer.status);
         return false;
     }
     return true;
 }
 
 bool UploadRun::Upload(const std::string& path, uint32_t index, std::string& reason) {
+    const std::vector<FormField> fields = {
+        {field::kAccessCode, m_strCode, PARAM_TEXT},
+        {field::kFile, path, PARAM_FILE},
+    };
     try {
-        FormPostClient client(m_session);
-        client.SetSessionOptions();
-        client.AddParam(field::kAccessCode, m_strCode, PARAM_TEXT);
-        client.AddParam(field::kFile, path, PARAM_FILE);
-        client.SetProgressHandler([this, index](std::uint64_t done, std::uint64_t size) {
-            m_owner.OnUploadBytesSent(index, done, size);
-        });
-        client.BeginUploadContext(BuildEndpointUrl(m_strAddress, endpoint::kUploadC),
-                                  CLOUD_REQUEST_FLAGS);
-        return Finish(client, kUploadPieceSize, kReasonUploadFailed, reason);
+        const PostAnswer answer =
+            PostMultipartForm(BuildEndpointUrl(m_strAddress, endpoint::kUploadC), fields, m_session,
+                              [this, index](std::uint64_t done, std::uint64_t size) {
+                                  m_owner.OnUploadBytesSent(index, done, size);
+                              });
+        return Accepted(answer, kReasonUploadFailed, reason);
     } catch (const FormPostError& error) {
         reason = std::string(kReasonUploadFailed) + error.what();
         return false;
@@ -139,19 +136,19 @@ bool UploadRun::Upload(const std::string& path, uint32_t index, std::string& rea
 }
 
 bool UploadRun::Register(const std::string& path, std::string& reason) {
+    const std::vector<FormField> fields = {
+        {field::kAccessCode, m_strCode, PARAM_TEXT},
+        {field::kExpire, std::to_string(m_job.m_nExpireDays), PARAM_TEXT},
+        {field::kStudyUid, "", PARAM_TEXT},
+        {field::kSeriesUid, "", PARAM_TEXT},
+        {field::kSeriesNo, "", PARAM_TEXT},
+        {field::kPatientId, "", PARAM_TEXT},
+        {field::kFile, FileBaseName(path), PARAM_TEXT},
+    };
     try {
-        FormPostClient client(m_session);
-        client.SetSessionOptions();
-        client.AddParam(field::kAccessCode, m_strCode, PARAM_TEXT);
-        client.AddParam(field::kExpire, std::to_string(m_job.m_nExpireDays), PARAM_TEXT);
-        client.AddParam(field::kStudyUid, "", PARAM_TEXT);
-        client.AddParam(field::kSeriesUid, "", PARAM_TEXT);
-        client.AddParam(field::kSeriesNo, "", PARAM_TEXT);
-        client.AddParam(field::kPatientId, "", PARAM_TEXT);
-        client.AddParam(field::kFile, FileBaseName(path), PARAM_TEXT);
-        client.BeginPostContext(BuildEndpointUrl(m_strAddress, endpoint::kAddFileSL),
-                                CLOUD_REQUEST_FLAGS);
-        return Finish(client, kFormPieceSize, kReasonRegisterFailed, reason);
+        const PostAnswer answer = PostUrlEncodedForm(
+            BuildEndpointUrl(m_strAddress, endpoint::kAddFileSL), fields, m_session);
+        return Accepted(answer, kReasonRegisterFailed, reason);
     } catch (const FormPostError& error) {
         reason = std::string(kReasonRegisterFailed) + error.what();
         return false;

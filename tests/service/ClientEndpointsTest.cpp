@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "cloud/AccessCode.h"
-#include "cloud/FormPostClient.h"
+#include "cloud/CloudPost.h"
 #include "cloud/LoginRequest.h"
 #include "cloud/ServiceAddress.h"
 #include "protocol/Endpoints.h"
@@ -18,31 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ClientAnswer {
-    long status = 0;
-    std::string text;
-};
-
-// One request the way every caller makes it: fresh client, session options, fields, begin,
-// ProceedContext until the response, the answer text.
-ClientAnswer Send(CloudSession& session, const std::string& url,
-                  const std::vector<FormField>& fields, bool multipart) {
-    FormPostClient client(session);
-    client.SetSessionOptions();
-    for (const auto& field : fields) {
-        client.AddParam(field.name, field.value, field.kind);
-    }
-    if (multipart) {
-        client.BeginUploadContext(url, CLOUD_REQUEST_FLAGS);
-    } else {
-        client.BeginPostContext(url, CLOUD_REQUEST_FLAGS);
-    }
-    std::unique_ptr<FormPostResponse> response;
-    while (!(response = client.ProceedContext(multipart ? kUploadPieceSize : kFormPieceSize))) {
-    }
-    return {response->StatusCode(), response->ReadAnswerText()};
-}
 
 std::string ReadWhole(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -67,10 +42,10 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path.string();
     }
-    ClientAnswer UploadFile(const std::string& code, const std::string& path) {
-        return Send(session, Url(endpoint::kUploadC),
-                    {{field::kAccessCode, code, PARAM_TEXT}, {field::kFile, path, PARAM_FILE}},
-                    true);
+    PostAnswer UploadFile(const std::string& code, const std::string& path) {
+        return PostMultipartForm(
+            Url(endpoint::kUploadC),
+            {{field::kAccessCode, code, PARAM_TEXT}, {field::kFile, path, PARAM_FILE}}, session);
     }
     std::vector<fs::path> StoredFiles() const {
         std::vector<fs::path> stored;
@@ -103,21 +78,21 @@ TEST_F(ClientEndpointsTest, LoginAccessCodesUploadAndRegistration) {
 
     const std::string bytes = std::string(128, '\0') + "DICM" + std::string(200000, '\x5a');
     const std::string path = WriteFile("IM0001.dcm", bytes);
-    ClientAnswer upload = UploadFile(vcdCode, path);
+    PostAnswer upload = UploadFile(vcdCode, path);
     EXPECT_EQ(upload.status, 200);
     EXPECT_EQ(upload.text, "OK");
     ASSERT_EQ(StoredFiles().size(), 1u);
     EXPECT_TRUE(ReadWhole(StoredFiles()[0]) == bytes) << "stored bytes differ";
 
-    ClientAnswer registration = Send(session, Url(endpoint::kAddFileSL),
-                                     {{field::kAccessCode, vcdCode},
-                                      {field::kExpire, "-1"},
-                                      {field::kStudyUid, ""},
-                                      {field::kSeriesUid, ""},
-                                      {field::kSeriesNo, ""},
-                                      {field::kPatientId, ""},
-                                      {field::kFile, "IM0001"}},
-                                     false);
+    PostAnswer registration = PostUrlEncodedForm(Url(endpoint::kAddFileSL),
+                                                 {{field::kAccessCode, vcdCode},
+                                                  {field::kExpire, "-1"},
+                                                  {field::kStudyUid, ""},
+                                                  {field::kSeriesUid, ""},
+                                                  {field::kSeriesNo, ""},
+                                                  {field::kPatientId, ""},
+                                                  {field::kFile, "IM0001"}},
+                                                 session);
     EXPECT_EQ(registration.status, 200);
     EXPECT_EQ(registration.text, "OK");
 
@@ -144,14 +119,14 @@ TEST_F(ClientEndpointsTest, RefusalsReachTheClientAsStatusAndText) {
     const std::string code = RequestAccessCode(real, "", session);
     ASSERT_FALSE(code.empty());
     const std::string small = WriteFile("small.dcm", "small");
-    ClientAnswer unknown = UploadFile("Q123456789012", small);
+    PostAnswer unknown = UploadFile("Q123456789012", small);
     EXPECT_EQ(unknown.status, 404);
     EXPECT_EQ(unknown.text, "Unknown access code");
 
     // Just over the limit, and far beyond it (where the service skips the body unread): either
     // way the client gets the refusal, not a broken connection.
     for (size_t size : {256u * 1024 + 1, 3u * 1024 * 1024}) {
-        ClientAnswer big = UploadFile(code, WriteFile("big.dcm", std::string(size, 'b')));
+        PostAnswer big = UploadFile(code, WriteFile("big.dcm", std::string(size, 'b')));
         EXPECT_EQ(big.status, 413) << size;
         EXPECT_EQ(big.text, "File too large: the limit is 262144 bytes") << size;
     }
@@ -168,11 +143,12 @@ TEST(ClientFaultOptionTest, TheSecondOfThreeUploadsFails) {
     std::ofstream(file, std::ios::binary) << "bytes";
     std::vector<long> statuses;
     for (int i = 0; i < 3; ++i) {
-        statuses.push_back(Send(session, BuildEndpointUrl(service.BaseUrl(), endpoint::kUploadC),
-                                {{field::kAccessCode, code, PARAM_TEXT},
-                                 {field::kFile, file.string(), PARAM_FILE}},
-                                true)
-                               .status);
+        statuses.push_back(
+            PostMultipartForm(
+                BuildEndpointUrl(service.BaseUrl(), endpoint::kUploadC),
+                {{field::kAccessCode, code, PARAM_TEXT}, {field::kFile, file.string(), PARAM_FILE}},
+                session)
+                .status);
     }
     EXPECT_EQ(statuses, (std::vector<long>{200, 500, 200}));
 }
