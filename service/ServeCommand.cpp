@@ -35,6 +35,10 @@ int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore&
     // option must be set before binding: it goes on the listening socket and accepted sockets
     // inherit it from there, so setting it later changes nothing.
     server.set_tcp_nodelay(true);
+    // A kept-alive connection holds one of the server's threads, and stopping the server waits
+    // for each of them to reach this idle limit. The program's requests follow one another at
+    // once, so a second is plenty to reuse a connection and short enough to stop promptly.
+    server.set_keep_alive_timeout(1);
     int port = options.listenPort;
     bool bound = port == 0 ? (port = server.bind_to_any_port(options.listenHost)) > 0
                            : server.bind_to_port(options.listenHost, port);

@@ -5,6 +5,7 @@
 #include "app/CirroliftDlg.h"
 #include "app/RegisteredMessages.h"
 #include "app/resources/AppImages.h"
+#include "cloud/CloudSession.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ bool CCirroliftApp::InitInstance(const char* programPath) {
     QApplication::setWindowIcon(AppIcon());
 
     {
-        CCirroliftDlg dialog;
+        CloudSession session;
+        CCirroliftDlg dialog(session);
         dialog.exec();
     }
     m_nExitCode = 0;

@@ -66,8 +66,9 @@ int RadioValue(const QRadioButton* first, const QRadioButton* second) {
 
 }  // namespace
 
-CCirroliftDlg::CCirroliftDlg()
-    : m_strAccessURL(CIRROLIFT_DEFAULT_SERVICE_URL),
+CCirroliftDlg::CCirroliftDlg(CloudSession& session)
+    : m_session(session),
+      m_strAccessURL(CIRROLIFT_DEFAULT_SERVICE_URL),
       m_ui(std::make_unique<Ui::CCirroliftDlg>()),
       m_hIcon(AppIcon()),
       m_pReporter(std::make_unique<CWindowReporter>(this)) {

@@ -33,7 +33,9 @@ class CCirroliftDlg;
 class CCirroliftDlg : public CKitDialog {
     Q_OBJECT
 public:
-    CCirroliftDlg();
+    // Every request of the window (login, access codes, the upload worker's) goes through
+    // `session`, which must outlive the window.
+    explicit CCirroliftDlg(CloudSession& session);
     ~CCirroliftDlg() override;
     CCirroliftDlg(const CCirroliftDlg&) = delete;
     CCirroliftDlg& operator=(const CCirroliftDlg&) = delete;
@@ -54,12 +56,13 @@ public:
     void OnUpload();
 
     // Shared state (read by the handlers of several commands; tests look at it too).
+    CloudSession& m_session;
     std::string m_strAccessURL;
     // The access code and the real address, shared with the upload worker under their lock.
     CUploadStrings m_csUploadStrings;
     // The account's login: user name, logged-in flag and the account's access code.
     CWindowSharedStrings m_loginStrings{m_csUploadStrings};
-    LoginSession m_login{m_loginStrings};
+    LoginSession m_login{m_loginStrings, m_session};
     std::unique_ptr<CUploadJob> m_pUploadJob;
 
     // Dialog data.

@@ -52,6 +52,7 @@ void CCirroliftDlg::OnUpload() {
     }
 
     FillUploadList(*m_pUploadJob);
+    m_pUploadJob->m_pSession = &m_session;
     if (!m_hUploadThread.Start(*m_pUploadJob)) {
         // No worker, so no message will come: end the run here as a failed one would.
         OnUploadTerminated(0, UPLOAD_ERROR_GENERAL);

@@ -108,6 +108,16 @@ void CloudSession::Impl::Release(CurlEasy handle) {
     }
 }
 
+void CloudSession::Impl::CloseIdle() {
+    std::vector<CurlEasy> closing;
+    {
+        std::lock_guard<std::mutex> guard(m_idleLock);
+        closing.swap(m_idle);
+    }
+    // The handles' cleanup closes their connections, outside the lock: a goodbye to a server may
+    // take a moment, and a request on another thread need not wait for it.
+}
+
 CloudSession::CloudSession(CloudSessionOptions options)
     : m_impl(std::make_unique<Impl>(std::move(options))) {}
 
@@ -119,6 +129,10 @@ CloudSessionOptions CloudSession::Options() const {
 
 void CloudSession::SetOptions(const CloudSessionOptions& options) {
     m_impl->SetOptions(options);
+}
+
+void CloudSession::CloseIdleConnections() {
+    m_impl->CloseIdle();
 }
 
 CloudSession& DefaultCloudSession() {

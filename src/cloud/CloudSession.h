@@ -20,8 +20,9 @@ struct CloudSessionOptions {
 // client (on this or a later request) picks up again. A connection is never used by two threads
 // at once; each request borrows one connection cache and gives it back when it ends.
 //
-// The program uses DefaultCloudSession(); tests make their own so that no cookie or connection
-// leaks from one test into the next. A session must outlive every client that uses it.
+// The command line uses DefaultCloudSession(); the window is handed the session of its owner.
+// Tests make their own so that no cookie or connection leaks from one test into the next. A
+// session must outlive every client that uses it.
 class CloudSession {
 public:
     explicit CloudSession(CloudSessionOptions options = {});
@@ -31,6 +32,11 @@ public:
 
     CloudSessionOptions Options() const;
     void SetOptions(const CloudSessionOptions& options);
+
+    // Closes the keep-alive connections that no request is using; the next request opens a new
+    // one. Whoever stops a server calls this first: the server's threads otherwise wait for
+    // those connections to reach their idle limit before they end.
+    void CloseIdleConnections();
 
     class Impl;
     Impl& GetImpl() { return *m_impl; }

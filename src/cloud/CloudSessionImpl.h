@@ -25,6 +25,7 @@ public:
     // made. Release hands it back for the next request.
     CurlEasy Acquire();
     void Release(CurlEasy handle);
+    void CloseIdle();
 
 private:
     static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self);

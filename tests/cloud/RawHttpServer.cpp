@@ -140,6 +140,11 @@ bool RawHttpServer::WaitForRequests(std::size_t count) const {
     return m_changed.wait_for(guard, kWaitLimit, [&] { return m_requests.size() >= count; });
 }
 
+bool RawHttpServer::WaitForHangUps(int count) const {
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, kWaitLimit, [&] { return m_hangUps >= count; });
+}
+
 int RawHttpServer::ClosedPort() {
     int port = 0;
     const int fd = ListenOnLoopback(port);
@@ -166,6 +171,12 @@ void RawHttpServer::AcceptLoop() {
 bool RawHttpServer::WaitReadable(int fd) const {
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, kPollMs) > 0;
+}
+
+void RawHttpServer::NoteHangUp() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ++m_hangUps;
+    m_changed.notify_all();
 }
 
 void RawHttpServer::Record(const Request& request) {
@@ -251,6 +262,8 @@ void RawHttpServer::Serve(int fd, int connection) {
         const bool complete = ReadRequest(fd, buffer, request);
         if (!request.requestLine.empty()) {
             Record(request);
+        } else if (!m_stop && buffer.empty()) {
+            NoteHangUp();
         }
         if (!complete || m_stop) {
             break;

@@ -62,6 +62,9 @@ public:
     std::string FirstBytes(int connection) const;
     // Waits (bounded) until at least `count` requests were recorded, complete or not.
     bool WaitForRequests(std::size_t count) const;
+    // Waits (bounded) until the client has hung up at least `count` connections between
+    // requests.
+    bool WaitForHangUps(int count) const;
 
     // A port on 127.0.0.1 where nothing listens.
     static int ClosedPort();
@@ -72,6 +75,7 @@ private:
     bool ReadRequest(int fd, std::string& buffer, Request& request);
     bool WaitReadable(int fd) const;
     void Record(const Request& request);
+    void NoteHangUp();
 
     Handler m_handler;
     int m_listenFd = -1;
@@ -84,5 +88,6 @@ private:
     std::vector<std::thread> m_connectionThreads;
     std::vector<Request> m_requests;
     std::vector<std::string> m_firstBytes;
+    int m_hangUps = 0;
     std::function<void()> m_bodyStartHook;
 };

@@ -63,6 +63,17 @@ TEST(CloudSession, ConsecutiveClientsReuseTheKeptAliveConnection) {
     EXPECT_EQ(server.ConnectionCount(), 2);
 }
 
+TEST(CloudSession, ClosedIdleConnectionsHangUpAndTheNextClientConnectsAfresh) {
+    RawHttpServer server;
+    CloudSession session(ShortLimits());
+    SendForm(session, server.BaseUrl() + "/x", {}, false);
+    session.CloseIdleConnections();
+    // The server hears of it at once, not when its own idle limit ends the connection.
+    EXPECT_TRUE(server.WaitForHangUps(1));
+    EXPECT_EQ(SendForm(session, server.BaseUrl() + "/y", {}, false).answer, "OK");
+    EXPECT_EQ(server.ConnectionCount(), 2);
+}
+
 TEST(CloudSession, ConcurrentThreadsEachGetAWorkingConnection) {
     RawHttpServer server;
     CloudSession session(ShortLimits());

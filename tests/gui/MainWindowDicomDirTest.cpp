@@ -3,12 +3,11 @@
 #include <QListWidget>
 
 #include "UploadFixture.h"
-#include "service/ServiceProcess.h"
 #include "studymodel/TestDicomDirBuilder.h"
 
 namespace {
 
-class MainWindowDicomDirTest : public MainWindowTest {
+class MainWindowDicomDirTest : public ServedWindowTest {
 protected:
     // A medium with one patient whose one image is IMAGES/IM1.
     QString MakeMedium() {
@@ -41,7 +40,7 @@ TEST_F(MainWindowDicomDirTest, DeclinedPatientsWithNothingElseEndQuietly) {
 }
 
 TEST_F(MainWindowDicomDirTest, FileThenFolderThenDicomDirAllGo) {
-    ServiceProcess service;
+    ServiceProcess& service = StartService();
     ASSERT_TRUE(service.Running()) << service.Error();
     SeedString("AccessURL", service.BaseUrl());
     const QString dicomDir = MakeMedium();

@@ -11,17 +11,20 @@
 #include "app/CirroliftDlg.h"
 #include "support/LxRegistry.h"
 
-// A main window opened on this test's own settings, with helpers to reach its controls by name
-// and to read or seed the settings store.
+// A main window opened on this test's own settings and HTTP session, with helpers to reach its
+// controls by name and to read or seed the settings store. A service the test starts must be a
+// member of the test's fixture: it stops after TearDown has closed the session's idle
+// connections, so it need not wait for them to time out.
 class MainWindowTest : public GuiTest {
 protected:
     void TearDown() override {
         m_dlg.reset();
+        m_session.CloseIdleConnections();
         GuiTest::TearDown();
     }
 
     CCirroliftDlg& Open() {
-        m_dlg = std::make_unique<CCirroliftDlg>();
+        m_dlg = std::make_unique<CCirroliftDlg>(m_session);
         m_dlg->show();
         QApplication::processEvents();
         return *m_dlg;
@@ -65,5 +68,6 @@ protected:
             .ReadString(name, "<missing>");
     }
 
+    CloudSession m_session;
     std::unique_ptr<CCirroliftDlg> m_dlg;
 };

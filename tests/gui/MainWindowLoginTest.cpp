@@ -4,7 +4,6 @@
 #include <QToolButton>
 
 #include "UploadFixture.h"
-#include "service/ServiceProcess.h"
 
 namespace {
 

@@ -5,14 +5,13 @@
 #include <QRadioButton>
 
 #include "UploadFixture.h"
-#include "service/ServiceProcess.h"
 
 namespace {
 
 const std::string kAllSentVcd =
     "Files are uploaded to Cloud Storage.\n\nDo not forget to copy and save Access Code.";
 
-class MainWindowUploadTest : public MainWindowTest {
+class MainWindowUploadTest : public ServedWindowTest {
 protected:
     QListWidget* List() const { return W<QListWidget>("listUpload"); }
     bool Finished() const { return Enabled("btnExit"); }
@@ -58,7 +57,7 @@ TEST_F(MainWindowUploadTest, RefusalsTellTheUserAndStartNothing) {
 }
 
 TEST_F(MainWindowUploadTest, FullVcdUploadShowsProgressTheCodeAndTheReminder) {
-    ServiceProcess service;
+    ServiceProcess& service = StartService();
     ASSERT_TRUE(service.Running()) << service.Error();
     SeedString("AccessURL", service.BaseUrl());
     const QString folder = MakeDicomFolder(m_work.path(), "study", 3);
@@ -108,7 +107,7 @@ TEST_F(MainWindowUploadTest, FullVcdUploadShowsProgressTheCodeAndTheReminder) {
 }
 
 TEST_F(MainWindowUploadTest, AccountUploadAfterLoginReusesTheAccountsCode) {
-    ServiceProcess service(ServiceProcess::Accounts{{"alice", "secret"}});
+    ServiceProcess& service = StartService({{"alice", "secret"}});
     ASSERT_TRUE(service.Running()) << service.Error();
     SeedString("AccessURL", service.BaseUrl());
     const QString folder = MakeDicomFolder(m_work.path(), "study", 2);

@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
         return result;
     };
 
-    CCirroliftDlg window;
+    CloudSession session;
+    CCirroliftDlg window(session);
     window.show();
     QApplication::processEvents();
     Type(window, "editFolder", samples);
@@ -133,5 +134,6 @@ int main(int argc, char** argv) {
     ok = Save(window, out, "main-account.png") && ok;
 
     window.hide();
+    session.CloseIdleConnections();  // so that the service stops at once
     return ok ? 0 : 1;
 }

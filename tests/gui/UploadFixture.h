@@ -3,11 +3,25 @@
 #include <QDir>
 #include <QFile>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "MainWindowFixture.h"
 #include "app/controls/NewLabel.h"
+#include "service/ServiceProcess.h"
+
+// A main window test against the real local service. The service belongs to the fixture, so it
+// stops only after the window's session has hung up its kept-alive connections.
+class ServedWindowTest : public MainWindowTest {
+protected:
+    ServiceProcess& StartService(const ServiceProcess::Accounts& accounts = {}) {
+        m_service.emplace(accounts);
+        return *m_service;
+    }
+
+    std::optional<ServiceProcess> m_service;
+};
 
 // Every text the status line showed, in order: the label repaints at once on each change, so
 // its paints show each text that was ever visible.
