@@ -2,9 +2,9 @@
 
 #include <QAction>
 #include <QDir>
-#include <QStyle>
 
 #include "app/UiSeams.h"
+#include "app/resources/AppImages.h"
 
 CBrowseEdit::CBrowseEdit(QWidget* parent) : QLineEdit(parent) {}
 
@@ -13,7 +13,7 @@ void CBrowseEdit::Initialize(QWidget* owner) {
     if (m_pBrowse) {
         return;
     }
-    m_pBrowse = addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), TrailingPosition);
+    m_pBrowse = addAction(AppImage(IDB_FOLDER), TrailingPosition);
     m_pBrowse->setObjectName(QStringLiteral("actionBrowseFolder"));
     m_pBrowse->setToolTip(tr("Choose a folder"));
     connect(m_pBrowse, &QAction::triggered, this, &CBrowseEdit::OnBrowse);

@@ -1,14 +1,12 @@
 #include "app/controls/KitButton.h"
 
-#include <QIcon>
 #include <QToolButton>
 
 #include "app/resources/AppImages.h"
 
 void SetKitBitmap(QToolButton* button, int bitmapId) {
-    const QPixmap picture = AppBitmap(bitmapId);
-    button->setIcon(QIcon(picture));
-    button->setIconSize(picture.size());
+    button->setIcon(AppImage(bitmapId));
+    button->setIconSize(AppImageSize(bitmapId));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 }
 
