@@ -146,6 +146,10 @@ std::string ServiceUsage() {
            "  --quiet                no request log on stderr\n"
            "  -h, --help             this text\n"
            "\n"
+           "Exit status: 0 stopped by SIGINT or SIGTERM, or the account added; 1 cannot use the\n"
+           "data folder, listen or store the account; 2 usage error, or a user name or password\n"
+           "that is not accepted.\n"
+           "\n"
            "Test options (never use in production):\n"
            "  --fail-upload-nth N    answer 500 to the N-th php/uploadC.php request\n";
 }

@@ -23,11 +23,14 @@ const int g_uwmUpdateAccessCode =
 CCirroliftApp theApp;
 
 bool CCirroliftApp::InitInstance(const char* programPath) {
-    // The program takes no command line: only its own path reaches the toolkit.
+    // main() has dealt with the command line: only the program's own path reaches the toolkit.
     int argc = 1;
     char* argv[] = {const_cast<char*>(programPath), nullptr};
     QApplication application(argc, argv);
     QApplication::setWindowIcon(AppIcon());
+    // The desktop entry's name, so that docks and task bars match the window to its menu entry
+    // and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.norvane.Cirrolift"));
 
     {
         CloudSession session;

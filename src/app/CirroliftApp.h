@@ -1,8 +1,9 @@
 #pragma once
 
 // The application object. Start-up does little: it brings up the toolkit, runs the main window
-// modally (its modal loop is the program's only loop) and ends when that window ends. There is
-// no command line, no document and no second window.
+// modally (its modal loop is the program's only loop) and ends when that window ends. main()
+// answers --help and --version before it; beyond those there is no command line, no document
+// and no second window.
 class CCirroliftApp {
 public:
     CCirroliftApp() = default;

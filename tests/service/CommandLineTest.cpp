@@ -93,6 +93,8 @@ TEST(CommandLineTest, HelpNamesTheTestOptionAsSuch) {
     ASSERT_NE(tests, std::string::npos) << out;
     EXPECT_GT(out.find("--fail-upload-nth N"), tests);
     EXPECT_NE(out.find("--listen ADDRESS:PORT"), std::string::npos);
+    // The manual page is made from this text, so it carries the exit statuses too.
+    EXPECT_NE(out.find("Exit status: 0 "), std::string::npos) << out;
 }
 
 }  // namespace
