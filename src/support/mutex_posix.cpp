@@ -16,10 +16,15 @@
 // Within one process all CLxMutex objects of a name share one registration, because a named
 // mutex is owned by a thread, not by a handle: the holding thread may lock it again through any
 // object of that name, and other threads of the process wait as other processes do.
+//
+// A thread that ends while holding a mutex abandons it, as a process that dies does: each thread
+// keeps a list of the registrations it holds, and that list's thread-exit destructor releases
+// whatever is left, so the next waiter (in this process or another) gets the mutex.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +34,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/LxMutex.h"
 
@@ -155,8 +161,53 @@ struct NamedLock {
     // Opens and registers; false when the name cannot be backed. `isNew` tells whether no
     // other registration (of any process) existed.
     bool Register(bool& isNew);
+    // Drops the hold of `thread`, however deep, when that thread still has it; called with
+    // `state` locked.
+    void ReleaseHeldBy(std::thread::id thread);
     ~NamedLock();
 };
+
+void NamedLock::ReleaseHeldBy(std::thread::id thread) {
+    if (!held || owner != thread || count == 0) {
+        return;
+    }
+    if (fd >= 0) {
+        UnlockRange(fd, kHoldByte);
+    }
+    held = false;
+    count = 0;
+    released.notify_all();
+}
+
+// The registrations the calling thread holds. Its destructor runs when the thread ends and
+// abandons what is still held; weak references, so a registration's lifetime stays its objects'.
+class HeldByThread {
+public:
+    void Add(const std::shared_ptr<NamedLock>& lock) { m_locks.push_back(lock); }
+    // Forgets `lock`, and registrations that are gone.
+    void Remove(const NamedLock* lock) {
+        m_locks.erase(std::remove_if(m_locks.begin(), m_locks.end(),
+                                     [lock](const std::weak_ptr<NamedLock>& weak) {
+                                         const auto shared = weak.lock();
+                                         return !shared || shared.get() == lock;
+                                     }),
+                      m_locks.end());
+    }
+    ~HeldByThread() {
+        const auto me = std::this_thread::get_id();
+        for (const auto& weak : m_locks) {
+            if (auto lock = weak.lock()) {
+                std::lock_guard<std::mutex> guard(lock->state);
+                lock->ReleaseHeldBy(me);
+            }
+        }
+    }
+
+private:
+    std::vector<std::weak_ptr<NamedLock>> m_locks;
+};
+
+thread_local HeldByThread t_held;
 
 bool NamedLock::Register(bool& isNew) {
     dirFd = OpenFolder();
@@ -291,6 +342,7 @@ bool CLxMutex::Lock() {
     guard.lock();
     if (outcome == Wait::Got) {
         s.count = 1;
+        t_held.Add(m_hMutex->lock);
         return true;
     }
     s.held = false;
@@ -307,12 +359,11 @@ void CLxMutex::Unlock() {
     if (!s.held || s.owner != std::this_thread::get_id() || s.count == 0) {
         return;  // not the holder: nothing to release
     }
-    if (--s.count == 0) {
-        if (s.fd >= 0) {
-            UnlockRange(s.fd, kHoldByte);
-        }
-        s.held = false;
-        s.released.notify_all();
+    if (s.count == 1) {
+        s.ReleaseHeldBy(s.owner);
+        t_held.Remove(&s);
+    } else {
+        --s.count;
     }
 }
 

@@ -143,6 +143,30 @@ TEST_F(MutexProcessTest, HolderKilledWhileHoldingCountsAsReleased) {
     close(ready[1]);
 }
 
+// A thread of another process that ends holding the mutex releases it to this process, while
+// that process lives on.
+TEST_F(MutexProcessTest, HolderThreadEndingInAnotherProcessReleasesIt) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    Child child([&] {
+        CLxMutex mutex("thread-abandoned");
+        bool held = false;
+        std::thread([&] { held = mutex.Lock() && mutex.IsHeldByCurrentThread(); }).join();
+        if (!held || write(ready[1], "L", 1) != 1) {
+            return 1;
+        }
+        pause();  // the process lives on; only its holding thread ended
+        return 0;
+    });
+    ASSERT_TRUE(ReadByte(ready[0]));
+    CLxMutex waiter("thread-abandoned", 20000);
+    EXPECT_TRUE(waiter.Lock());
+    EXPECT_TRUE(waiter.IsHeldByCurrentThread());
+    waiter.Unlock();
+    close(ready[0]);
+    close(ready[1]);
+}
+
 TEST_F(MutexProcessTest, FallsBackToAPrivateFolderInTmp) {
     unsetenv("XDG_RUNTIME_DIR");
     const std::string name = "fallback-" + std::to_string(getpid());

@@ -135,6 +135,46 @@ TEST_F(MutexTest, DestroyingTheHoldingObjectReleasesIt) {
     EXPECT_TRUE(later.get());
 }
 
+// A holder thread that ends without unlocking abandons the mutex, however deep it held it, and
+// whichever object of the name the next thread uses; a thread waiting at that moment gets it.
+TEST_F(MutexTest, HolderThreadThatEndsWithoutReleasingAbandonsIt) {
+    for (const int depth : {1, 3}) {
+        CLxMutex used("abandoned-by-thread", 20000);
+        CLxMutex other("abandoned-by-thread", 20000);
+        std::thread([&] {
+            for (int i = 0; i < depth; ++i) {
+                EXPECT_TRUE(used.Lock());
+            }
+            EXPECT_TRUE(used.IsHeldByCurrentThread());
+        }).join();
+        EXPECT_FALSE(used.IsHeldByCurrentThread());
+        for (CLxMutex* next : {&used, &other}) {
+            auto taken = std::async(std::launch::async, [next] {
+                CLxMutexLocker locker(*next);
+                return next->IsHeldByCurrentThread();
+            });
+            EXPECT_TRUE(taken.get()) << depth;
+        }
+    }
+
+    CLxMutex waited("abandoned-while-waiting", 20000);
+    std::promise<void> locked;
+    std::promise<void> end;
+    std::thread holder([&] {
+        waited.Lock();
+        locked.set_value();
+        end.get_future().wait();
+    });
+    locked.get_future().wait();
+    auto waiter = std::async(std::launch::async, [&] {
+        CLxMutexLocker locker(waited);
+        return waited.IsHeldByCurrentThread();
+    });
+    end.set_value();
+    holder.join();
+    EXPECT_TRUE(waiter.get());
+}
+
 TEST_F(MutexTest, UnnamedMutexIsAlwaysNewAndPrivate) {
     CLxMutex a(nullptr);
     CLxMutex b("");
