@@ -6,8 +6,9 @@
 
 namespace {
 
-const char kHeader[] =
-    "# Cirrolift settings. One value a line: name=number:N or name=text:\"...\"\n";
+const char kHeader[] = "# Cirrolift settings. One value a line: name=number:N or name=text:\"...\"";
+// Starts the comment that keeps a line which is not a setting.
+const char kKeptPrefix[] = "# not a setting, kept as it was: ";
 
 // Escapes every byte that could end a line, open a comment or split name from value.
 std::string Escape(const std::string& raw, bool isName) {
@@ -105,11 +106,7 @@ bool ParseValue(const std::string& rest, SettingValue& v) {
     return pos + 1 == rest.size();  // nothing after the closing quote
 }
 
-bool ParseLine(const std::string& raw, SettingValue& v) {
-    std::string line = raw;
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
+bool ParseLine(const std::string& line, SettingValue& v) {
     // '=' inside a name is always escaped, so the first bare one splits name from value; bare
     // spaces around it are layout only (spaces in names are escaped too).
     const size_t sep = line.find('=');
@@ -127,28 +124,42 @@ bool ParseLine(const std::string& raw, SettingValue& v) {
 }  // namespace
 
 const SettingValue* SettingsDocument::Find(const std::string& name) const {
-    for (const SettingValue& v : values) {
-        if (EqualsNoCase(v.name, name)) {
-            return &v;
+    for (const SettingsLine& line : lines) {
+        if (line.isValue && EqualsNoCase(line.value.name, name)) {
+            return &line.value;
         }
     }
     return nullptr;
 }
 
 void SettingsDocument::Set(const SettingValue& value) {
-    for (SettingValue& v : values) {
-        if (EqualsNoCase(v.name, value.name)) {
-            const std::string keptName = v.name;
-            v = value;
-            v.name = keptName;
+    for (SettingsLine& line : lines) {
+        if (line.isValue && EqualsNoCase(line.value.name, value.name)) {
+            const std::string keptName = line.value.name;
+            line.value = value;
+            line.value.name = keptName;
             return;
         }
     }
-    values.push_back(value);
+    SettingsLine line;
+    line.isValue = true;
+    line.value = value;
+    lines.push_back(line);
 }
 
+namespace {
+
+void AddComment(SettingsDocument& doc, std::string text) {
+    SettingsLine line;
+    line.comment = std::move(text);
+    doc.lines.push_back(line);
+}
+
+}  // namespace
+
 bool ParseSettings(const std::string& content, SettingsDocument& out, std::string& error) {
-    out.values.clear();
+    out.lines.clear();
+    std::string badLines;
     size_t start = 0;
     int lineNo = 0;
     while (start < content.size()) {
@@ -156,27 +167,45 @@ bool ParseSettings(const std::string& content, SettingsDocument& out, std::strin
         if (end == std::string::npos) {
             end = content.size();
         }
-        const std::string line = content.substr(start, end - start);
+        std::string line = content.substr(start, end - start);
         start = end + 1;
         ++lineNo;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
         const std::string trimmed = Trim(line);
-        if (trimmed.empty() || trimmed == "\r" || trimmed[0] == '#') {
+        if (line == kHeader) {
+            continue;  // written afresh at the top
+        }
+        if (trimmed.empty() || trimmed[0] == '#') {
+            AddComment(out, line);
             continue;
         }
         SettingValue v;
         if (!ParseLine(line, v)) {
-            error = "line " + std::to_string(lineNo) + " is not a setting";
-            out.values.clear();
-            return false;
+            badLines += (badLines.empty() ? "" : ", ") + std::to_string(lineNo);
+            AddComment(out, kKeptPrefix + line);
+            continue;
         }
         out.Set(v);
     }
-    return true;
+    if (badLines.empty()) {
+        return true;
+    }
+    const bool several = badLines.find(',') != std::string::npos;
+    error =
+        (several ? "lines " : "line ") + badLines + (several ? " are" : " is") + " not a setting";
+    return false;
 }
 
 std::string FormatSettings(const SettingsDocument& doc) {
-    std::string out = kHeader;
-    for (const SettingValue& v : doc.values) {
+    std::string out = std::string(kHeader) + "\n";
+    for (const SettingsLine& line : doc.lines) {
+        if (!line.isValue) {
+            out += line.comment + '\n';
+            continue;
+        }
+        const SettingValue& v = line.value;
         out += Escape(v.name, true);
         out += '=';
         if (v.isNumber) {

@@ -2,7 +2,9 @@
 // $XDG_CONFIG_HOME/A/B/C.conf (default ~/.config). Every read parses the file afresh, so two
 // objects (or two processes) always see each other's writes; every write re-reads the file
 // under a lock on its folder and replaces it atomically, so concurrent writers never lose each
-// other's values and a crash never leaves a half-written file.
+// other's values and a crash never leaves a half-written file. A line that is not a setting
+// costs only itself: the other values still read, and the next write keeps it as a comment.
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -13,24 +15,29 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
 #include "support/LxRegistry.h"
 #include "support/SettingsFile.h"
 #include "support/TextRules.h"
-#include "support/TimeStamp.h"
 
 struct CLxRegistry::Key {
     std::string folder;  // holds the file; its lock serialises writers
     std::string file;
-    bool writable = false;  // a key opened without create is read-only, as KEY_READ
+    bool writable = false;          // a key opened without create is read-only, as KEY_READ
+    bool badLinesReported = false;  // unparsable lines are named in the error text once
 };
 
 namespace {
 
 // A writer that cannot get the folder lock in this time gives up rather than hang.
 constexpr auto kLockWait = std::chrono::seconds(10);
+// A writer keeps its temporary file only while it holds the folder lock, for seconds; one older
+// than this belongs to a writer that died. The margin covers a writer that the lock cannot see
+// (a home folder shared over the network with flock kept per machine).
+constexpr time_t kStaleTempSeconds = 15 * 60;
 
 // glibc gives the GNU strerror_r; others the XSI one. Both overloads pick the text out.
 [[maybe_unused]] const char* PickMessage(const char* gnu, const char*) {
@@ -106,11 +113,12 @@ int MakeFolders(const std::string& folder) {
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
-enum class ReadOutcome { Ok, Missing, Corrupt, Failed };
+enum class ReadOutcome { Ok, Missing, Failed };
 
-// Reads the whole file; `err` holds errno on Missing/Failed, `reason` the parse fault.
+// Reads the whole file; `err` holds errno on Missing/Failed. `badLines` names the lines that
+// are not settings (empty when there are none); they are in `doc` as comments.
 ReadOutcome ReadDocument(const std::string& file, SettingsDocument& doc, int& err,
-                         std::string& reason) {
+                         std::string& badLines) {
     // O_NONBLOCK: a pipe put in place of the file must not hang the read.
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -138,7 +146,9 @@ ReadOutcome ReadDocument(const std::string& file, SettingsDocument& doc, int& er
         content.append(buffer, static_cast<size_t>(n));
     }
     close(fd);
-    return ParseSettings(content, doc, reason) ? ReadOutcome::Ok : ReadOutcome::Corrupt;
+    badLines.clear();
+    ParseSettings(content, doc, badLines);
+    return ReadOutcome::Ok;
 }
 
 bool WriteAll(int fd, const std::string& data) {
@@ -185,19 +195,40 @@ int ReplaceFile(const CLxRegistry::Key& key, const std::string& content) {
     return 0;
 }
 
-// Keeps an unreadable file for the user under a fresh name instead of writing over it.
-int MoveAside(const std::string& file) {
-    const std::string base = file + ".corrupt-" + GetTimeStampString();
-    for (int i = 0; i < 100; ++i) {
-        const std::string target = i == 0 ? base : base + "-" + std::to_string(i);
-        if (link(file.c_str(), target.c_str()) == 0) {  // link never replaces a file
-            return unlink(file.c_str()) == 0 ? 0 : errno;
-        }
-        if (errno != EEXIST) {
-            return errno;
+// True for a name that mkostemp made from `base` + ".XXXXXX".
+bool IsTempName(const std::string& name, const std::string& base) {
+    if (name.size() != base.size() + 7 || name.compare(0, base.size(), base) != 0 ||
+        name[base.size()] != '.') {
+        return false;
+    }
+    for (size_t i = base.size() + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+            return false;
         }
     }
-    return EEXIST;
+    return true;
+}
+
+// Removes temporary files that writers of this key left when they died mid-write: only our own
+// name pattern, only regular files of ours, only when older than any live writer's could be.
+// Called under the folder lock, so no writer that takes it is mid-write.
+void RemoveStaleTemps(const CLxRegistry::Key& key) {
+    const std::string base = key.file.substr(key.file.rfind('/') + 1);
+    DIR* dir = opendir(key.folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    const time_t cutoff = time(nullptr) - kStaleTempSeconds;
+    while (const dirent* entry = readdir(dir)) {
+        struct stat st {};
+        if (IsTempName(entry->d_name, base) &&
+            fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_mtime < cutoff) {
+            unlinkat(dirfd(dir), entry->d_name, 0);
+        }
+    }
+    closedir(dir);
 }
 
 // Exclusive lock on the key's folder for one read-modify-write; Error() says why it could
@@ -234,7 +265,8 @@ private:
 };
 
 // Applies `value` to the current file contents under the folder lock; 0 or an errno.
-int StoreValue(const CLxRegistry::Key& key, const SettingValue* value) {
+// `badLines` names the lines of the file that were not settings (kept as comments).
+int StoreValue(const CLxRegistry::Key& key, const SettingValue* value, std::string& badLines) {
     if (const int err = MakeFolders(key.folder)) {  // the folder may have gone meanwhile
         return err;
     }
@@ -242,22 +274,16 @@ int StoreValue(const CLxRegistry::Key& key, const SettingValue* value) {
     if (lock.Error() != 0) {
         return lock.Error();
     }
+    RemoveStaleTemps(key);
     SettingsDocument doc;
     int err = 0;
-    std::string reason;
-    switch (ReadDocument(key.file, doc, err, reason)) {
+    switch (ReadDocument(key.file, doc, err, badLines)) {
         case ReadOutcome::Ok:
             if (value == nullptr) {
                 return 0;  // creating a key that exists leaves it as it is
             }
             break;
         case ReadOutcome::Missing:  // new, or removed behind our back: write it afresh
-            break;
-        case ReadOutcome::Corrupt:
-            if ((err = MoveAside(key.file)) != 0) {
-                return err;
-            }
-            doc.values.clear();
             break;
         case ReadOutcome::Failed:
             return err;
@@ -289,8 +315,9 @@ CLxRegistry::CLxRegistry(LxRootKey root, const char* path, bool create) : m_hRoo
     }
     if (err == 0 && create) {
         struct stat st {};
+        std::string badLines;
         if (stat(key->file.c_str(), &st) != 0) {
-            err = StoreValue(*key, nullptr);
+            err = StoreValue(*key, nullptr, badLines);
         }
     }
     if (err == 0) {
@@ -314,26 +341,30 @@ CLxRegistry::~CLxRegistry() {
 
 namespace {
 
+// Names the file's unparsable lines in the error text of the first operation of this object
+// that meets them and otherwise succeeds; the standard texts of failures stay as they are.
+void ReportBadLines(CLxRegistry::Key& key, const std::string& badLines, CLxRegistry& self) {
+    if (badLines.empty() || key.badLinesReported || !self.GetErrorText().empty()) {
+        return;
+    }
+    key.badLinesReported = true;
+    self.SetErrorText(("The settings file " + key.file + ": " + badLines +
+                       ", kept as a comment; the other values are read")
+                          .c_str());
+}
+
 // Looks a value up for a read; null with the error text set when it cannot be had.
-const SettingValue* LookUp(const CLxRegistry::Key* key, const char* name, SettingsDocument& doc,
-                           CLxRegistry& self) {
+const SettingValue* LookUp(CLxRegistry::Key* key, const char* name, SettingsDocument& doc,
+                           std::string& badLines, CLxRegistry& self) {
     self.SetErrorText("");
     if (key == nullptr) {
         self.SetErrorText(kRegistryNotOpenText);
         return nullptr;
     }
     int err = 0;
-    std::string reason;
-    switch (ReadDocument(key->file, doc, err, reason)) {
-        case ReadOutcome::Ok:
-            break;
-        case ReadOutcome::Corrupt:
-            self.SetErrorText(
-                ("The settings file " + key->file + " cannot be read: " + reason).c_str());
-            return nullptr;
-        default:
-            self.SetErrorText(SystemMessage(err).c_str());
-            return nullptr;
+    if (ReadDocument(key->file, doc, err, badLines) != ReadOutcome::Ok) {
+        self.SetErrorText(SystemMessage(err).c_str());
+        return nullptr;
     }
     const SettingValue* v = doc.Find(name != nullptr ? name : "");
     if (v == nullptr) {
@@ -346,45 +377,50 @@ const SettingValue* LookUp(const CLxRegistry::Key* key, const char* name, Settin
 
 uint32_t CLxRegistry::ReadNumber(const char* name, uint32_t def) {
     SettingsDocument doc;
-    const SettingValue* v = LookUp(m_hKey.get(), name, doc, *this);
-    if (v == nullptr) {
-        return def;
-    }
-    if (!v->isNumber) {  // a text value is not a number: the caller keeps its default
+    std::string badLines;
+    const SettingValue* v = LookUp(m_hKey.get(), name, doc, badLines, *this);
+    uint32_t result = def;
+    if (v != nullptr && !v->isNumber) {  // a text value is not a number: the caller's default
         SetErrorText(SystemMessage(EINVAL).c_str());
-        return def;
+    } else if (v != nullptr) {
+        result = v->number;
     }
-    return v->number;
+    if (m_hKey) {
+        ReportBadLines(*m_hKey, badLines, *this);
+    }
+    return result;
 }
 
 std::string CLxRegistry::ReadString(const char* name, std::string def) {
     SettingsDocument doc;
-    const SettingValue* v = LookUp(m_hKey.get(), name, doc, *this);
-    if (v == nullptr) {
-        return def;
-    }
-    if (v->isNumber) {
+    std::string badLines;
+    const SettingValue* v = LookUp(m_hKey.get(), name, doc, badLines, *this);
+    std::string result = def;
+    if (v != nullptr && v->isNumber) {
         SetErrorText(SystemMessage(EINVAL).c_str());
-        return def;
+    } else if (v != nullptr && !v->text.empty()) {  // empty data: the default, and no error
+        result = v->text.substr(0, v->text.find('\0'));
     }
-    if (v->text.empty()) {  // empty data means "use your default", and is no error
-        return def;
+    if (m_hKey) {
+        ReportBadLines(*m_hKey, badLines, *this);
     }
-    return v->text.substr(0, v->text.find('\0'));
+    return result;
 }
 
 namespace {
 
-void Store(const CLxRegistry::Key* key, const SettingValue& value, CLxRegistry& self) {
+void Store(CLxRegistry::Key* key, const SettingValue& value, CLxRegistry& self) {
     self.SetErrorText("");
     if (key == nullptr) {
         self.SetErrorText(kRegistryNotOpenText);
         return;
     }
-    const int err = key->writable ? StoreValue(*key, &value) : EACCES;
+    std::string badLines;
+    const int err = key->writable ? StoreValue(*key, &value, badLines) : EACCES;
     if (err != 0) {
         self.SetErrorText(SystemMessage(err).c_str());
     }
+    ReportBadLines(*key, badLines, self);
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TempEnv.h"
@@ -135,47 +140,75 @@ TEST_P(RegistryFileContent, ReadsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RegistryFileContent,
-    ::testing::Values(FileCase{"SingleZeroByteIsEmptyText", "V=text:\"\\x00\"\n", "", false},
-                      FileCase{"EmptyDataIsDefault", "V=text:\"\"\n", "def", false},
-                      FileCase{"TextEndsAtZeroByte", "V=text:\"ab\\x00cd\"\n", "ab", false},
-                      FileCase{"SpacesCommentsAndCrLf", "# note\r\n\r\n  V = text:\"x\"  \r\n", "x",
-                               false},
-                      FileCase{"HexEscapes", "V=text:\"\\x41\\x3d\\\\\"\n", "A=\\", false},
-                      FileCase{"LaterLineWins", "V=text:\"a\"\nV=text:\"b\"\n", "b", false},
-                      FileCase{"EmptyFile", "", "def", true},
-                      FileCase{"MissingQuote", "V=text:\"abc\n", "def", true},
-                      FileCase{"JunkAfterQuote", "V=text:\"abc\" x\n", "def", true},
-                      FileCase{"BadEscape", "V=text:\"\\q\"\n", "def", true},
-                      FileCase{"NoSeparator", "V text:\"a\"\n", "def", true},
-                      FileCase{"UnknownType", "V=blob:\"a\"\n", "def", true},
-                      FileCase{"NumberTooBig", "V=text:\"a\"\nN=number:4294967296\n", "def", true}),
+    ::testing::Values(
+        FileCase{"SingleZeroByteIsEmptyText", "V=text:\"\\x00\"\n", "", false},
+        FileCase{"EmptyDataIsDefault", "V=text:\"\"\n", "def", false},
+        FileCase{"TextEndsAtZeroByte", "V=text:\"ab\\x00cd\"\n", "ab", false},
+        FileCase{"SpacesCommentsAndCrLf", "# note\r\n\r\n  V = text:\"x\"  \r\n", "x", false},
+        FileCase{"HexEscapes", "V=text:\"\\x41\\x3d\\\\\"\n", "A=\\", false},
+        FileCase{"LaterLineWins", "V=text:\"a\"\nV=text:\"b\"\n", "b", false},
+        FileCase{"EmptyFile", "", "def", true},
+        FileCase{"MissingQuote", "V=text:\"abc\n", "def", true},
+        FileCase{"JunkAfterQuote", "V=text:\"abc\" x\n", "def", true},
+        FileCase{"BadEscape", "V=text:\"\\q\"\n", "def", true},
+        FileCase{"NoSeparator", "V text:\"a\"\n", "def", true},
+        FileCase{"UnknownType", "V=blob:\"a\"\n", "def", true},
+        // A line that is not a setting costs only itself; it is named in the
+        // error text of the first read.
+        FileCase{"NumberTooBig", "V=text:\"a\"\nN=number:4294967296\n", "a", true},
+        FileCase{"TypoInAnotherLine", "A=number:1\nB=nuber:2\nV=text:\"x\"\n", "x", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(RegistryTest, CorruptFileGivesDefaultsAndIsMovedAsideBeforeTheNextWrite) {
-    const std::string garbage = "this is not a settings file\n\x01\x02";
-    WriteFile(SettingsFile(), garbage);
+// True when some comment line of `text` holds `line` whole.
+bool KeptAsComment(const std::string& text, const std::string& line) {
+    const size_t at = text.find(line + "\n");
+    return at != std::string::npos && at > 0 && text.rfind("\n#", at) == text.rfind('\n', at - 1);
+}
+
+TEST_F(RegistryTest, HandEditedTypoCostsOnlyItsLineWhichIsKeptAsAComment) {
+    const std::string typo = "Extension=text:\"dcm";
+    WriteFile(SettingsFile(), "# my own note\nStorageType=number:1\n" + typo +
+                                  "\nAccessURL=text:\"http://127.0.0.1:9\"\n");
     CLxRegistry reg(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
     EXPECT_EQ(reg.GetErrorText(), "");
-    EXPECT_EQ(ReadFile(SettingsFile()), garbage);  // opening does not touch it
-    EXPECT_EQ(reg.ReadNumber("StorageType", 4), 4u);
-    EXPECT_NE(reg.GetErrorText().find("Settings.conf"), std::string::npos) << reg.GetErrorText();
+    EXPECT_EQ(reg.ReadNumber("StorageType", 4), 1u);
+    const std::string note = reg.GetErrorText();
+    EXPECT_NE(note.find("Settings.conf"), std::string::npos) << note;
+    EXPECT_NE(note.find("line 3 "), std::string::npos) << note;
+    // Reported once: later reads of the object carry their own outcome only.
+    EXPECT_EQ(reg.ReadString("AccessURL", ""), "http://127.0.0.1:9");
+    EXPECT_EQ(reg.GetErrorText(), "");
+    EXPECT_EQ(reg.ReadString("Extension", "def"), "def");
+    EXPECT_EQ(reg.GetErrorText(), kMissing);
 
     reg.WriteNumber("StorageType", 2);
     EXPECT_EQ(reg.GetErrorText(), "");
-    EXPECT_EQ(reg.ReadNumber("StorageType", 4), 2u);
-    std::vector<std::string> aside;
-    for (const std::string& name : FolderEntries()) {
-        if (name.rfind("Settings.conf.corrupt-", 0) == 0) {
-            aside.push_back(name);
-        }
-    }
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(ReadFile(SettingsFile().parent_path() / aside[0]), garbage);
+    reg.WriteString("Extension", "dcm");  // a second rewrite keeps the comment too
+    const std::string text = ReadFile(SettingsFile());
+    EXPECT_TRUE(KeptAsComment(text, typo)) << text;
+    EXPECT_NE(text.find("\n# my own note\n"), std::string::npos) << text;
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Settings.conf"});
 
-    // A second corrupt file is kept as well, not written over the first one.
-    WriteFile(SettingsFile(), garbage + "again");
-    reg.WriteNumber("StorageType", 3);
-    EXPECT_EQ(FolderEntries().size(), 3u);
+    CLxRegistry again(LxRootKey::CurrentUser, kCirroliftSettingsKey, false);
+    EXPECT_EQ(again.ReadNumber("StorageType", 4), 2u);
+    EXPECT_EQ(again.GetErrorText(), "");
+    EXPECT_EQ(again.ReadString("Extension", ""), "dcm");
+    EXPECT_EQ(again.ReadString("AccessURL", ""), "http://127.0.0.1:9");
+}
+
+TEST_F(RegistryTest, GarbageFileIsKeptLineByLineByTheFirstWrite) {
+    const std::string garbage = "this is not a settings file\n\x01\x02";
+    WriteFile(SettingsFile(), garbage);
+    CLxRegistry reg(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
+    EXPECT_EQ(ReadFile(SettingsFile()), garbage);  // opening does not touch it
+    reg.WriteNumber("StorageType", 2);  // the first operation meeting the lines reports them
+    EXPECT_NE(reg.GetErrorText().find("lines 1, 2 "), std::string::npos) << reg.GetErrorText();
+    EXPECT_EQ(reg.ReadNumber("StorageType", 4), 2u);
+    EXPECT_EQ(reg.GetErrorText(), "");
+    const std::string text = ReadFile(SettingsFile());
+    EXPECT_TRUE(KeptAsComment(text, "this is not a settings file")) << text;
+    EXPECT_TRUE(KeptAsComment(text, "\x01\x02")) << text;
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Settings.conf"});
 }
 
 TEST_F(RegistryTest, AbsentKeyWithoutCreateIsNotOpenAndChangesNothing) {
@@ -307,6 +340,90 @@ TEST_F(RegistryTest, DefaultsToDotConfigBelowHome) {
     CLxRegistry reg(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
     reg.WriteNumber("StorageType", 1);
     EXPECT_TRUE(fs::is_regular_file(root / ".config/Norvane/Cirrolift/Settings.conf"));
+}
+
+// Sets a file's (or a link's own) modification time an hour back.
+void AgeByAnHour(const fs::path& path) {
+    struct timespec times[2];
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time(nullptr) - 3600;
+    times[1].tv_nsec = 0;
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST_F(RegistryTest, TempFilesOfKilledWritersAreRemovedByALaterWriteAndNothingElse) {
+    { CLxRegistry create(LxRootKey::CurrentUser, kCirroliftSettingsKey, true); }
+    const auto temps = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : FolderEntries()) {
+            if (name.size() == std::string("Settings.conf.XXXXXX").size() &&
+                name.rfind("Settings.conf.", 0) == 0) {
+                names.push_back(name);
+            }
+        }
+        return names;
+    };
+    // Writers of a large value, each killed once its temporary file is there: mid-write.
+    const std::string big(4 << 20, 'v');
+    for (int attempt = 0; attempt < 50 && temps().size() < 3; ++attempt) {
+        const size_t before = temps().size();
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            CLxRegistry reg(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
+            for (;;) {
+                reg.WriteString("Big", big.c_str());
+            }
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (temps().size() == before && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    const std::vector<std::string> leftovers = temps();
+    ASSERT_FALSE(leftovers.empty());
+    for (const std::string& name : leftovers) {
+        AgeByAnHour(SettingsFile().parent_path() / name);
+    }
+
+    // Look-alikes that are not our temp files, or could still be a live writer's.
+    const fs::path folder = SettingsFile().parent_path();
+    WriteFile(root / "outside", "target");
+    const struct {
+        std::string name;
+        bool aged;
+        bool link;
+    } kept[] = {{"Settings.conf.young1", false, false}, {"Settings.conf.bak", true, false},
+                {"Settings.conf.ABCDEFG", true, false}, {"Settings.conf.AB_DEF", true, false},
+                {"Other.conf.ABCDEF", true, false},     {"Settings.confXABCDEF", true, false},
+                {"Settings.conf.Link12", true, true}};
+    for (const auto& k : kept) {
+        if (k.link) {
+            fs::create_symlink(root / "outside", folder / k.name);
+        } else {
+            WriteFile(folder / k.name, "mine");
+        }
+        if (k.aged) {
+            AgeByAnHour(folder / k.name);
+        }
+    }
+    fs::create_directory(folder / "Settings.conf.Dir123");
+    AgeByAnHour(folder / "Settings.conf.Dir123");
+
+    CLxRegistry reg(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
+    reg.WriteNumber("After", 1);
+    EXPECT_EQ(reg.GetErrorText(), "");
+    for (const std::string& name : leftovers) {
+        EXPECT_FALSE(fs::exists(folder / name)) << name;
+    }
+    for (const auto& k : kept) {
+        EXPECT_TRUE(fs::exists(fs::symlink_status(folder / k.name))) << k.name;
+    }
+    EXPECT_TRUE(fs::is_directory(folder / "Settings.conf.Dir123"));
+    EXPECT_EQ(ReadFile(root / "outside"), "target");
+    EXPECT_EQ(reg.ReadNumber("After", 0), 1u);
 }
 
 }  // namespace
