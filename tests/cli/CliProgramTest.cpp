@@ -4,34 +4,29 @@
 #include <vector>
 
 #include "support/LxRegistry.h"
-#include "upload/ChildProcess.h"
-#include "upload/ScriptedServer.h"
-#include "upload/TempTree.h"
+#include "testkit/ChildProcess.h"
+#include "testkit/PrivateHome.h"
+#include "testkit/RawHttpServer.h"
+#include "testkit/TempFolder.h"
+#include "upload/DicomFiles.h"
 
 namespace {
+
+using Reply = RawHttpServer::Reply;
 
 // Runs cirrolift-upload with its settings and home in a temporary folder and no password in
 // the environment, against a scripted service (unless the arguments name another).
 class CliProgramTest : public ::testing::Test {
 protected:
-    CliProgramTest() : server([this](const RecordedRequest& request) { return Answer(request); }) {
+    CliProgramTest() {
+        // Scripted on the server, which reads them under its lock while a run talks to it.
+        server.SetAnswer("/php/getRealAddress.php", Reply::Text(200, server.BaseUrl()));
+        server.SetAnswer("/php/createAccessCode.php", Reply::Text(200, "Q123456789012"));
+        server.SetAnswer("/php/remoteLogin.php", Reply::Text(200, "OK"));
         tree.WriteFile("study/IM1.dcm", "1");
         tree.WriteFile("study/IM2.dcm", "2");
         tree.WriteFile("study/notes.txt", "n");
         tree.MakeDir("home");
-    }
-
-    ScriptedReply Answer(const RecordedRequest& request) {
-        if (request.path == "/php/getRealAddress.php") {
-            return {200, server.BaseUrl()};
-        }
-        if (request.path == "/php/createAccessCode.php") {
-            return {200, accessCode};
-        }
-        if (request.path == "/php/remoteLogin.php") {
-            return {200, loginAnswer};
-        }
-        return {200, "ok"};
     }
 
     std::vector<std::string> Environment(std::vector<std::string> extra = {}) const {
@@ -53,10 +48,8 @@ protected:
         return args;
     }
 
-    TempTree tree;
-    std::string accessCode = "Q123456789012";
-    std::string loginAnswer = "OK";
-    ScriptedServer server;
+    TempFolder tree;
+    RawHttpServer server{[](const RawHttpServer::Request&) { return Reply::Text(200, "ok"); }};
 };
 
 TEST_F(CliProgramTest, HelpAndVersion) {
@@ -99,7 +92,7 @@ TEST_F(CliProgramTest, StopsBeforeSendingWithTheRightStatus) {
          2,
          "Enter password first\n"},
         {"nothing found", {"--folder", tree.Path("study/none")}, {}, 5, "No files found\n"},
-        {"declined", {"--dicomdir", tree.MakeDicomDir("cd", {"DOE^JOHN"})}, {}, 7, ""},
+        {"declined", {"--dicomdir", MakeDicomDir(tree, "cd", {"DOE^JOHN"})}, {}, 7, ""},
     };
     for (const StopCase& c : cases) {
         const ProgramRun run = Run(Service(c.args), std::string(), c.env);
@@ -111,7 +104,7 @@ TEST_F(CliProgramTest, StopsBeforeSendingWithTheRightStatus) {
 }
 
 TEST_F(CliProgramTest, DryRunListsInUploadOrderAndSendsNothing) {
-    const std::string dicomDir = tree.MakeDicomDir("cd", {"DOE^JOHN", "ROE^JANE"});
+    const std::string dicomDir = MakeDicomDir(tree, "cd", {"DOE^JOHN", "ROE^JANE"});
     const std::vector<std::string> args =
         Service({"--dry-run", "--file", tree.Path("study/IM2.dcm"), "--folder", tree.Path("study"),
                  "--dicomdir", dicomDir});
@@ -149,12 +142,11 @@ TEST_F(CliProgramTest, ExtensionComesFromTheOptionElseTheStoredSettingElseDcm) {
     const std::string txt = tree.Path("study/notes.txt") + "\n";
     EXPECT_EQ(Run(args).out, dcm);
 
-    ::setenv("XDG_CONFIG_HOME", tree.Path("home/config").c_str(), 1);
     {
+        ScopedEnv config("XDG_CONFIG_HOME", tree.Path("home/config"));
         CLxRegistry settings(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
         settings.WriteString("Extension", "TXT");
     }
-    ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(Run(args).out, txt);
 
     std::vector<std::string> given = args;
@@ -163,15 +155,14 @@ TEST_F(CliProgramTest, ExtensionComesFromTheOptionElseTheStoredSettingElseDcm) {
 }
 
 TEST_F(CliProgramTest, ServiceUrlComesFromTheStoredSettingWhenNotGiven) {
-    ::setenv("XDG_CONFIG_HOME", tree.Path("home/config").c_str(), 1);
     {
+        ScopedEnv config("XDG_CONFIG_HOME", tree.Path("home/config"));
         CLxRegistry settings(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
         settings.WriteString("AccessURL", server.BaseUrl().c_str());
     }
-    ::unsetenv("XDG_CONFIG_HOME");
     const ProgramRun run = Run({"--file", tree.Path("study/IM1.dcm")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(server.Requests().front().path, "/php/getRealAddress.php");
+    EXPECT_EQ(server.Paths().front(), "/php/getRealAddress.php");
 }
 
 TEST_F(CliProgramTest, FailuresBeforeTheFilesHaveTheirOwnStatus) {
@@ -187,19 +178,19 @@ TEST_F(CliProgramTest, FailuresBeforeTheFilesHaveTheirOwnStatus) {
     EXPECT_EQ(noLogin.exitCode, 3);
     EXPECT_EQ(noLogin.err, "Failed to connect to the Norvane Cloud\n");
 
-    loginAnswer = "Wrong password";
+    server.SetAnswer("/php/remoteLogin.php", Reply::Text(200, "Wrong password"));
     const ProgramRun refused =
         Run(Service({"--file", file, "--account", "bob"}), "", {"CIRROLIFT_PASSWORD=pw"});
     EXPECT_EQ(refused.exitCode, 6);
     EXPECT_EQ(refused.err, "Login failed\nWrong password\n");
 
-    accessCode = "Q123456";
+    server.SetAnswer("/php/createAccessCode.php", Reply::Text(200, "Q123456"));
     const ProgramRun shortCode = Run(Service({"--file", file}));
     EXPECT_EQ(shortCode.exitCode, 4);
     EXPECT_EQ(shortCode.out, "Access code: Q123456\n");
     EXPECT_EQ(shortCode.err, "Failed to get access code from the Norvane Cloud\n");
-    for (const RecordedRequest& request : server.Requests()) {
-        EXPECT_NE(request.path, "/php/uploadC.php");
+    for (const std::string& path : server.Paths()) {
+        EXPECT_NE(path, "/php/uploadC.php");
     }
 }
 

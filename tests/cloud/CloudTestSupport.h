@@ -8,6 +8,7 @@
 
 #include "cloud/CloudSession.h"
 #include "cloud/FormPostClient.h"
+#include "testkit/TempFolder.h"
 
 // A session of its own for each test, with limits short enough that a dead server fails fast.
 inline CloudSessionOptions ShortLimits() {
@@ -16,23 +17,6 @@ inline CloudSessionOptions ShortLimits() {
     options.idleTimeout = std::chrono::seconds(1);
     return options;
 }
-
-// A folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    std::string Write(const std::string& name, const std::string& bytes) const;
-    // A sparse file of `size` zero bytes.
-    std::string WriteSparse(const std::string& name, std::uint64_t size) const;
-
-private:
-    std::string m_path;
-};
 
 // A DICOM-looking file: 128 bytes of preamble, "DICM", then a few bytes.
 std::string DicomLikeBytes();

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "CloudTestSupport.h"
-#include "RawHttpServer.h"
 #include "protocol/AnswerRules.h"
+#include "testkit/RawHttpServer.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ RawHttpServer::Handler Always(Reply reply) {
 class ClientFailure : public ::testing::Test {
 protected:
     CloudSession session{ShortLimits()};
-    TempDir dir;
+    TempFolder dir;
 };
 
 TEST_F(ClientFailure, UrlsThatNameNoHttpHostFailBeforeAnyConnection) {
@@ -68,15 +68,15 @@ TEST_F(ClientFailure, AStallInTheMiddleOfAnAnswerThrows) {
 
 TEST_F(ClientFailure, AFileThatCannotBeOpenedSendsNothing) {
     RawHttpServer server;
-    std::filesystem::create_directory(dir.Path() + "/folder.dcm");
-    std::filesystem::create_symlink(dir.Path() + "/gone.dcm", dir.Path() + "/dangling.dcm");
-    const std::string good = dir.Write("good.dcm", "x");
+    std::filesystem::create_directory(dir.Root() + "/folder.dcm");
+    std::filesystem::create_symlink(dir.Root() + "/gone.dcm", dir.Root() + "/dangling.dcm");
+    const std::string good = dir.WriteFile("good.dcm", "x");
     for (const char* name : {"missing.dcm", "folder.dcm", "dangling.dcm"}) {
         FormPostClient client(session);
         client.SetSessionOptions();
         client.AddParam("access_code", "Q1", PARAM_TEXT);
         client.AddParam("file", good, PARAM_FILE);
-        client.AddParam("file", dir.Path() + "/" + name, PARAM_FILE);
+        client.AddParam("file", dir.Root() + "/" + name, PARAM_FILE);
         EXPECT_THROW(
             client.BeginUploadContext(server.BaseUrl() + "/php/uploadC.php", CLOUD_REQUEST_FLAGS),
             FormPostError)

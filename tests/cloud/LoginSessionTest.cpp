@@ -4,9 +4,9 @@
 #include <mutex>
 
 #include "CloudTestSupport.h"
-#include "RawHttpServer.h"
 #include "cloud/CloudTexts.h"
 #include "cloud/LoginSession.h"
+#include "testkit/RawHttpServer.h"
 
 namespace {
 

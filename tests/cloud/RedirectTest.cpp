@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CloudTestSupport.h"
-#include "RawHttpServer.h"
+#include "testkit/RawHttpServer.h"
 
 namespace {
 

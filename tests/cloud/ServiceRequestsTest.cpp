@@ -4,13 +4,13 @@
 #include <mutex>
 
 #include "CloudTestSupport.h"
-#include "RawHttpServer.h"
 #include "cloud/AccessCode.h"
 #include "cloud/LoginRequest.h"
 #include "cloud/ServiceAddress.h"
 #include "protocol/CheckNumber.h"
 #include "protocol/UrlEncoding.h"
 #include "support/TimeStamp.h"
+#include "testkit/RawHttpServer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "CloudTestSupport.h"
-#include "RawHttpServer.h"
+#include "testkit/RawHttpServer.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ TEST(CloudSession, CookiesAreSharedAcrossThreads) {
 TEST(CloudSession, ConsecutiveClientsReuseTheKeptAliveConnection) {
     RawHttpServer server;
     CloudSession session(ShortLimits());
-    TempDir dir;
-    const std::string path = dir.Write("a.dcm", DicomLikeBytes());
+    TempFolder dir;
+    const std::string path = dir.WriteFile("a.dcm", DicomLikeBytes());
     for (int i = 0; i < 3; ++i) {
         SendForm(session, server.BaseUrl() + "/php/uploadC.php", {{"file", path, PARAM_FILE}},
                  true);

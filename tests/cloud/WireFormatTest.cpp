@@ -3,8 +3,8 @@
 #include <regex>
 
 #include "CloudTestSupport.h"
-#include "RawHttpServer.h"
 #include "protocol/Multipart.h"
+#include "testkit/RawHttpServer.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ class WireFormat : public ::testing::Test {
 protected:
     CloudSession session{ShortLimits()};
     RawHttpServer server;
-    TempDir dir;
+    TempFolder dir;
 
     RawHttpServer::Request OnlyRequest() {
         const auto requests = server.Requests();
@@ -61,7 +61,7 @@ TEST_F(WireFormat, NoFieldsSendAnEmptyBody) {
 
 TEST_F(WireFormat, MultipartTextAndFileAreExact) {
     const std::string dicom = DicomLikeBytes();
-    const std::string path = dir.Write("image 1.dcm", dicom);
+    const std::string path = dir.WriteFile("image 1.dcm", dicom);
     SendForm(session, server.BaseUrl() + "/php/uploadC.php",
              {{"file", path, PARAM_FILE}, {"access_code", "Q123456789012", PARAM_TEXT}}, true);
 
@@ -90,7 +90,7 @@ TEST_F(WireFormat, MultipartTextAndFileAreExact) {
 }
 
 TEST_F(WireFormat, EveryClientMakesItsOwnBoundary) {
-    const std::string path = dir.Write("a.bin", "x");
+    const std::string path = dir.WriteFile("a.bin", "x");
     for (int i = 0; i < 2; ++i) {
         SendForm(session, server.BaseUrl() + "/u", {{"file", path, PARAM_FILE}}, true);
     }
@@ -104,7 +104,7 @@ TEST_F(WireFormat, LargeFileGoesWithLengthAndWithoutExpectOrChunks) {
     for (std::size_t i = 0; i < big.size(); ++i) {
         big[i] = static_cast<char>((i * 131) >> 3);
     }
-    const std::string path = dir.Write("big.bin", big);
+    const std::string path = dir.WriteFile("big.bin", big);
     SendForm(session, server.BaseUrl() + "/u", {{"file", path, PARAM_FILE}}, true);
 
     const auto r = OnlyRequest();
@@ -116,11 +116,11 @@ TEST_F(WireFormat, LargeFileGoesWithLengthAndWithoutExpectOrChunks) {
 }
 
 TEST_F(WireFormat, QuotesAndLineBreaksInNamesAreEscaped) {
-    const std::string path = dir.Write("x\".dcm", "abc");
+    const std::string path = dir.WriteFile("x\".dcm", "abc");
     SendForm(session, server.BaseUrl() + "/u", {{"fi\"le\r\nX-Injected: 1", path, PARAM_FILE}},
              true);
     const auto r = OnlyRequest();
-    EXPECT_NE(r.body.find("name=\"fi%22le%0D%0AX-Injected: 1\"; filename=\"" + dir.Path() +
+    EXPECT_NE(r.body.find("name=\"fi%22le%0D%0AX-Injected: 1\"; filename=\"" + dir.Root() +
                           "/x%22.dcm\"\r\n"),
               std::string::npos)
         << r.body;
@@ -139,7 +139,7 @@ TEST_F(WireFormat, FilePartTypeComesFromItsContent) {
          "application/octet-stream"},
     };
     for (const auto& c : cases) {
-        const std::string path = dir.Write(c.name, c.bytes);
+        const std::string path = dir.WriteFile(c.name, c.bytes);
         SendForm(session, server.BaseUrl() + "/u", {{"file", path, PARAM_FILE}}, true);
     }
     const auto requests = server.Requests();

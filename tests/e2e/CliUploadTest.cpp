@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "service/ServiceProcess.h"
-#include "upload/ChildProcess.h"
-#include "upload/HttpGet.h"
-#include "upload/TempTree.h"
+#include "testkit/ChildProcess.h"
+#include "testkit/RawHttpClient.h"
+#include "testkit/TempFolder.h"
+#include "upload/DicomFiles.h"
 
 namespace {
 
@@ -52,16 +53,16 @@ protected:
         return HttpGet(service.BaseUrl() + "/files?code=" + code);
     }
 
-    TempTree tree;
+    TempFolder tree;
     ServiceProcess service;
 };
 
 TEST_F(CliUploadTest, FileFolderAndDicomDirTogetherToAVcd) {
-    tree.MakeDicom("study/CT/CT0001.dcm");
-    tree.MakeDicom("study/CT/CT0002.dcm");
-    tree.MakeDicom("study/MR/MR0001.DCM");
+    MakeDicom(tree, "study/CT/CT0001.dcm");
+    MakeDicom(tree, "study/CT/CT0002.dcm");
+    MakeDicom(tree, "study/MR/MR0001.DCM");
     tree.WriteFile("study/notes.txt", "not sent");
-    const std::string dicomDir = tree.MakeDicomDir("cd", {"DOE^JOHN", "ROE^JANE"});
+    const std::string dicomDir = MakeDicomDir(tree, "cd", {"DOE^JOHN", "ROE^JANE"});
     const ProgramRun run =
         Upload({"--file", tree.Path("study/CT/CT0001.dcm"), "--folder", tree.Path("study"),
                 "--recursive", "--dicomdir", dicomDir, "--yes"});
@@ -98,7 +99,7 @@ TEST_F(CliUploadTest, FileFolderAndDicomDirTogetherToAVcd) {
 }
 
 TEST_F(CliUploadTest, DicomDirAloneAfterTheAnswerYes) {
-    const std::string dicomDir = tree.MakeDicomDir("cd", {"DOE^JOHN", "ROE^JANE"});
+    const std::string dicomDir = MakeDicomDir(tree, "cd", {"DOE^JOHN", "ROE^JANE"});
     const ProgramRun run = Upload({"--dicomdir", dicomDir}, {}, "y\n");
 
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -112,7 +113,7 @@ TEST_F(CliUploadTest, DicomDirAloneAfterTheAnswerYes) {
 }
 
 TEST_F(CliUploadTest, ToTheAccount) {
-    tree.MakeDicom("study/IM1.dcm");
+    MakeDicom(tree, "study/IM1.dcm");
     const ProgramRun run = Upload({"--folder", tree.Path("study"), "--account", "alice"},
                                   {"CIRROLIFT_PASSWORD=s3cret pass"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -126,9 +127,9 @@ TEST_F(CliUploadTest, ToTheAccount) {
 }
 
 TEST_F(CliUploadTest, FilesThatCannotBeReadAreNamedAndNotCounted) {
-    tree.MakeDicom("study/IM1.dcm");
+    MakeDicom(tree, "study/IM1.dcm");
     tree.MakeLink("study/IM2.dcm", "gone.dcm");  // listed, but there is nothing to read
-    tree.MakeDicom("study/IM3.dcm");
+    MakeDicom(tree, "study/IM3.dcm");
     const ProgramRun run =
         Upload({"--folder", tree.Path("study"), "--file", tree.Path("none.dcm")});
 
@@ -149,7 +150,7 @@ TEST_F(CliUploadTest, FilesThatCannotBeReadAreNamedAndNotCounted) {
 }
 
 TEST_F(CliUploadTest, NoServiceAtTheAddress) {
-    tree.MakeDicom("study/IM1.dcm");
+    MakeDicom(tree, "study/IM1.dcm");
     const ProgramRun run =
         RunProgram({CIRROLIFT_UPLOAD_BINARY, "--service-url", "http://127.0.0.1:1", "--folder",
                     tree.Path("study")},
@@ -165,9 +166,9 @@ protected:
 };
 
 TEST_F(CliUploadFailingServiceTest, SecondOfThreeFails) {
-    tree.MakeDicom("study/A.dcm");
-    tree.MakeDicom("study/B.dcm");
-    tree.MakeDicom("study/C.dcm");
+    MakeDicom(tree, "study/A.dcm");
+    MakeDicom(tree, "study/B.dcm");
+    MakeDicom(tree, "study/C.dcm");
     const ProgramRun run = Upload({"--folder", tree.Path("study"), "--quiet"});
 
     EXPECT_EQ(run.exitCode, 1);

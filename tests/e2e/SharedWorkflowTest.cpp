@@ -6,9 +6,10 @@
 #include "cloud/CloudSession.h"
 #include "cloud/LoginSession.h"
 #include "service/ServiceProcess.h"
+#include "testkit/ScriptedPrompter.h"
+#include "testkit/TempFolder.h"
+#include "upload/DicomFiles.h"
 #include "upload/RecordingReporter.h"
-#include "upload/ScriptedPrompter.h"
-#include "upload/TempTree.h"
 #include "upload/UploadCommand.h"
 #include "upload/UploadStrings.h"
 #include "upload/UploadThread.h"
@@ -22,8 +23,8 @@ using Messages = std::vector<Notification>;
 class SharedWorkflowTest : public ::testing::Test {
 protected:
     SharedWorkflowTest() : service(ServiceProcess::Accounts{{"alice", "secret"}}) {
-        tree.MakeDicom("study/IM1.dcm");
-        tree.MakeDicom("study/IM2.dcm");
+        MakeDicom(tree, "study/IM1.dcm");
+        MakeDicom(tree, "study/IM2.dcm");
         state.m_strAccessURL = service.BaseUrl();
         state.m_strFolder = tree.Path("study");
         state.m_pUploadStrings = &strings;
@@ -49,7 +50,7 @@ protected:
     }
 
     ServiceProcess service;
-    TempTree tree;
+    TempFolder tree;
     CloudSession session;
     CUploadStrings strings;
     UploadWindowState state;

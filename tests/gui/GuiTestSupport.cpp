@@ -52,9 +52,8 @@ ScriptedUi::~ScriptedUi() {
 }
 
 void GuiTest::SetUp() {
-    ASSERT_TRUE(m_settingsHome.isValid());
     ASSERT_TRUE(m_work.isValid());
-    setenv("XDG_CONFIG_HOME", m_settingsHome.path().toUtf8().constData(), 1);
+    m_home = std::make_unique<PrivateHome>();
     m_ui = std::make_unique<ScriptedUi>();
 }
 
@@ -65,6 +64,7 @@ void GuiTest::TearDown() {
         widget->close();
     }
     QApplication::processEvents();
+    m_home.reset();
 }
 
 int DriveDialog(QDialog& dialog, const std::function<void(QDialog&)>& act) {

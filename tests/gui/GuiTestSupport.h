@@ -8,10 +8,12 @@
 #include <QTemporaryDir>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/UiSeams.h"
+#include "testkit/PrivateHome.h"
 
 // What a person would have answered, and what the program showed, for one test. Installing it
 // replaces every modal dialog, message box, file chooser and link opening; nothing blocks.
@@ -35,13 +37,13 @@ public:
     std::deque<QString> folderAnswers;       // default when empty: cancelled
 };
 
-// Each test gets its own settings folder.
+// Each test gets its own home with its own settings, and a folder to work in.
 class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    QTemporaryDir m_settingsHome;
+    std::unique_ptr<PrivateHome> m_home;
     QTemporaryDir m_work;
     std::unique_ptr<ScriptedUi> m_ui;
 };

@@ -41,7 +41,8 @@ TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAndCreatesTheKey) {
         EXPECT_EQ(label->TextColor(), QColor(0, 128, 128)) << name;
         EXPECT_TRUE(label->font().bold()) << name;
     }
-    EXPECT_TRUE(QFileInfo::exists(m_settingsHome.path() + "/Norvane/Cirrolift/Settings.conf"));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(m_home->ConfigDir()) +
+                                  "/Norvane/Cirrolift/Settings.conf"));
 }
 
 // Any one source box with any text, blanks included, enables Upload for a vCD.

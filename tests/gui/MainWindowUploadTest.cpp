@@ -5,6 +5,7 @@
 #include <QRadioButton>
 
 #include "UploadFixture.h"
+#include "testkit/RawHttpServer.h"
 
 namespace {
 
@@ -142,8 +143,10 @@ TEST_F(MainWindowUploadTest, AccountUploadAfterLoginReusesTheAccountsCode) {
 // While the worker waits on a service that never answers: a second Upload is refused, Exit,
 // Esc and the close box leave the window open. Then the service goes away and the run fails.
 TEST_F(MainWindowUploadTest, RunningUploadKeepsTheWindowOpenUntilItEnds) {
-    SilentServer silent;
-    SeedString("AccessURL", silent.Url());
+    RawHttpServer silent([](const RawHttpServer::Request&) {
+        return RawHttpServer::Reply::Fault(RawHttpServer::Action::Stall);
+    });
+    SeedString("AccessURL", silent.BaseUrl());
     CCirroliftDlg& dlg = Open();
     Type("editFile", m_work.path() + "/a.dcm");
     Click("btnUpload");
@@ -165,7 +168,7 @@ TEST_F(MainWindowUploadTest, RunningUploadKeepsTheWindowOpenUntilItEnds) {
     EXPECT_TRUE(dlg.isVisible());
 
     Type("editFile", QStringLiteral("changed during the run"));
-    silent.Close();
+    silent.Stop();
     ASSERT_TRUE(WaitUntil([&] { return Finished(); }, 60000));
     EXPECT_EQ(m_ui->messages.back(), "Failed to connect to the Norvane Cloud");
     EXPECT_EQ(Text("lblStatus"), QStringLiteral("Error"));

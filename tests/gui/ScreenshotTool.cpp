@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -18,6 +17,7 @@
 #include "app/resources/AppImages.h"
 #include "service/ServiceProcess.h"
 #include "support/LxRegistry.h"
+#include "testkit/PrivateHome.h"
 
 namespace {
 
@@ -72,9 +72,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
         return 2;
     }
-    QTemporaryDir home;
-    setenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8().constData(), 1);
-    setenv("XDG_RUNTIME_DIR", home.path().toUtf8().constData(), 1);
+    PrivateHome home;
     const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(out);
 
@@ -85,7 +83,7 @@ int main(int argc, char** argv) {
     }
     CLxRegistry(LxRootKey::CurrentUser, kCirroliftSettingsKey, true)
         .WriteString("AccessURL", service.BaseUrl().c_str());
-    const QString samples = home.path() + "/samples/PATIENT1";
+    const QString samples = QString::fromStdString(home.Root()) + "/samples/PATIENT1";
     MakeSamples(samples);
 
     QApplication application(argc, argv);

@@ -51,16 +51,3 @@ bool WaitUntil(const std::function<bool()>& condition, int limitMs = 30000);
 
 // A folder of small files that carry the DICOM signature.
 QString MakeDicomFolder(const QString& parent, const QString& name, int count);
-
-// A TCP port on 127.0.0.1 that takes connections but never answers; closing it resets them.
-class SilentServer {
-public:
-    SilentServer();
-    ~SilentServer();
-    std::string Url() const;
-    void Close();
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};

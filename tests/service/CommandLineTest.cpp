@@ -1,41 +1,28 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "service/ServiceProcess.h"
 #include "service/ServiceRequests.h"
+#include "testkit/ChildProcess.h"
+#include "testkit/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the binary with arguments (no stdin) and returns its exit code and standard output.
-std::pair<int, std::string> RunCapturing(const std::string& args) {
-    std::string command = ServiceProcess::BinaryPath() + " " + args + " </dev/null 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    int status = pipe ? pclose(pipe) : -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+// Runs the binary with these arguments and no standard input.
+ProgramRun RunService(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {ServiceProcess::BinaryPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv);
 }
 
 std::string ReadTree(const fs::path& dir) {
     std::string all;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
         if (entry.is_regular_file()) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream text;
-            text << in.rdbuf();
-            all += text.str();
+            all += ReadFile(entry.path());
         }
     }
     return all;
@@ -68,27 +55,28 @@ TEST(AddUserTest, RefusesADuplicateAnEmptyPasswordAndABadName) {
 }
 
 TEST(CommandLineTest, RefusesBadOptionsAndNonLoopbackAddresses) {
-    const std::vector<std::string> refused = {
-        "--listen 192.0.2.1:8080",
-        "--listen 0.0.0.0:8080",
-        "--listen [::]:8080",
-        "--listen example.com:80",
-        "--listen 127.0.0.1:70000",
-        "--listen 127.0.0.1",
-        "--max-upload 0",
-        "--max-upload 12X",
-        "--fail-upload-nth 0",
-        "--no-such-option",
-        "--data",
+    const std::vector<std::vector<std::string>> refused = {
+        {"--listen", "192.0.2.1:8080"},
+        {"--listen", "0.0.0.0:8080"},
+        {"--listen", "[::]:8080"},
+        {"--listen", "example.com:80"},
+        {"--listen", "127.0.0.1:70000"},
+        {"--listen", "127.0.0.1"},
+        {"--max-upload", "0"},
+        {"--max-upload", "12X"},
+        {"--fail-upload-nth", "0"},
+        {"--no-such-option"},
+        {"--data"},
     };
     for (const auto& args : refused) {
-        EXPECT_EQ(RunCapturing(args).first, 2) << args;
+        EXPECT_EQ(RunService(args).exitCode, 2) << args[0] << " " << args.back();
     }
 }
 
 TEST(CommandLineTest, HelpNamesTheTestOptionAsSuch) {
-    auto [code, out] = RunCapturing("--help");
-    EXPECT_EQ(code, 0);
+    const ProgramRun help = RunService({"--help"});
+    const std::string& out = help.out;
+    EXPECT_EQ(help.exitCode, 0);
     size_t tests = out.find("Test options");
     ASSERT_NE(tests, std::string::npos) << out;
     EXPECT_GT(out.find("--fail-upload-nth N"), tests);

@@ -10,7 +10,7 @@
 #include "protocol/Endpoints.h"
 #include "protocol/Multipart.h"
 #include "protocol/UrlEncoding.h"
-#include "service/RawHttp.h"
+#include "testkit/RawHttpClient.h"
 
 inline RawAnswer PostForm(int port, const char* path, const std::vector<FormField>& fields,
                           const std::string& cookie = "") {

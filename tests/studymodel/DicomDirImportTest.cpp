@@ -68,7 +68,7 @@ protected:
 
     // Writes records as a DICOMDIR and imports it into m_list.
     void Import(const std::vector<TestRecord>& records) {
-        const std::string path = m_dir / "DICOMDIR";
+        const std::string path = m_dir.Path("DICOMDIR");
         ASSERT_TRUE(WriteTestDicomDir(path, records));
         ASSERT_TRUE(ImportDicomDir(path, m_list));
     }
@@ -80,7 +80,7 @@ protected:
         return m_list.m_patients.front().m_cases.at(0).m_studies;
     }
 
-    TempDir m_dir;
+    TempFolder m_dir;
     CPatientList m_list;
 };
 
@@ -167,15 +167,15 @@ TEST_F(DicomDirImportTest, FillsSeriesAndDocumentsAndLeavesPresentationStatesOut
 }
 
 TEST_F(DicomDirImportTest, LeavesTheListUntouchedWhenThePathNamesNoFile) {
-    WriteTextFile(m_dir / "folder/file", "x");
-    ASSERT_EQ(symlink((m_dir / "gone").c_str(), (m_dir / "dangling").c_str()), 0);
+    WriteFile(m_dir.Path("folder/file"), "x");
+    ASSERT_EQ(symlink((m_dir.Path("gone")).c_str(), (m_dir.Path("dangling")).c_str()), 0);
     COMPatient kept;
     kept.m_strKey = "KEEP";
     m_list.AddPatient(kept);
     m_list.m_nImportKind = 9;
 
     for (const std::string& path :
-         {std::string(), m_dir / "missing", m_dir / "folder", m_dir / "dangling"}) {
+         {std::string(), m_dir.Path("missing"), m_dir.Path("folder"), m_dir.Path("dangling")}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(ImportDicomDir(path, m_list));
         EXPECT_EQ(m_list.m_patients.size(), 1u);
@@ -186,16 +186,16 @@ TEST_F(DicomDirImportTest, LeavesTheListUntouchedWhenThePathNamesNoFile) {
 TEST_F(DicomDirImportTest, ReadsNothingQuietlyFromAFileThatIsNoDicomDir) {
     ASSERT_FALSE(DicomDirFixtures().empty());
     // A DICOMDIR cut short in its records makes DCMTK complain on its default logger.
-    const std::string cut = m_dir / "CUT";
+    const std::string cut = m_dir.Path("CUT");
     {
         std::ifstream in(DicomDirFixtures() + "/basic/DICOMDIR", std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        WriteTextFile(cut, bytes.substr(0, 1000));
+        WriteFile(cut, bytes.substr(0, 1000));
     }
-    WriteTextFile(m_dir / "TEXT", "not a DICOMDIR\n");
+    WriteFile(m_dir.Path("TEXT"), "not a DICOMDIR\n");
     OFLog::getLogger("dcmtk").setLogLevel(OFLogger::WARN_LOG_LEVEL);
 
-    for (const std::string& path : {cut, m_dir / "TEXT"}) {
+    for (const std::string& path : {cut, m_dir.Path("TEXT")}) {
         SCOPED_TRACE(path);
         COMPatient stale;
         stale.m_strKey = "STALE";

@@ -56,62 +56,62 @@ TEST(SplitFileIdTest, RefusesIdsThatCouldLeaveTheFolder) {
 class DicomDirFileResolverTest : public ::testing::Test {
 protected:
     std::string Resolve(const std::string& fileId) {
-        CDicomDirFileResolver resolver(m_dir / "DICOMDIR");
+        CDicomDirFileResolver resolver(m_dir.Path("DICOMDIR"));
         return resolver.Resolve(fileId);
     }
 
-    TempDir m_dir;
+    TempFolder m_dir;
 };
 
 TEST_F(DicomDirFileResolverTest, TakesTheExactNameBeforeAnyOtherLetterCase) {
-    WriteTextFile(m_dir / "IMAGES/IM1", "upper");
-    WriteTextFile(m_dir / "IMAGES/im1", "lower");
-    EXPECT_EQ(Resolve("IMAGES\\IM1"), m_dir / "IMAGES/IM1");
-    EXPECT_EQ(Resolve("IMAGES\\im1"), m_dir / "IMAGES/im1");
+    WriteFile(m_dir.Path("IMAGES/IM1"), "upper");
+    WriteFile(m_dir.Path("IMAGES/im1"), "lower");
+    EXPECT_EQ(Resolve("IMAGES\\IM1"), m_dir.Path("IMAGES/IM1"));
+    EXPECT_EQ(Resolve("IMAGES\\im1"), m_dir.Path("IMAGES/im1"));
 }
 
 TEST_F(DicomDirFileResolverTest, MatchesEachComponentWithoutRegardToLetterCase) {
-    WriteTextFile(m_dir / "images/Sub/im1", "x");
-    EXPECT_EQ(Resolve("IMAGES\\SUB\\IM1"), m_dir / "images/Sub/im1");
-    EXPECT_EQ(Resolve("Images\\sub\\Im1"), m_dir / "images/Sub/im1");
+    WriteFile(m_dir.Path("images/Sub/im1"), "x");
+    EXPECT_EQ(Resolve("IMAGES\\SUB\\IM1"), m_dir.Path("images/Sub/im1"));
+    EXPECT_EQ(Resolve("Images\\sub\\Im1"), m_dir.Path("images/Sub/im1"));
 }
 
 TEST_F(DicomDirFileResolverTest, TreatsSeveralCaseVariantsAsMissing) {
-    WriteTextFile(m_dir / "IMAGES/im1", "a");
-    WriteTextFile(m_dir / "IMAGES/Im1", "b");
+    WriteFile(m_dir.Path("IMAGES/im1"), "a");
+    WriteFile(m_dir.Path("IMAGES/Im1"), "b");
     EXPECT_EQ(Resolve("IMAGES\\IM1"), "");
 }
 
 TEST_F(DicomDirFileResolverTest, ReadsEachFolderOnlyOnce) {
-    WriteTextFile(m_dir / "images/a", "x");
-    CDicomDirFileResolver resolver(m_dir / "DICOMDIR");
-    EXPECT_EQ(resolver.Resolve("IMAGES\\A"), m_dir / "images/a");
+    WriteFile(m_dir.Path("images/a"), "x");
+    CDicomDirFileResolver resolver(m_dir.Path("DICOMDIR"));
+    EXPECT_EQ(resolver.Resolve("IMAGES\\A"), m_dir.Path("images/a"));
 
     // A name that appears after the folder was read is not seen by the same resolver.
-    WriteTextFile(m_dir / "images/b", "x");
+    WriteFile(m_dir.Path("images/b"), "x");
     EXPECT_EQ(resolver.Resolve("IMAGES\\B"), "");
-    EXPECT_EQ(Resolve("IMAGES\\B"), m_dir / "images/b");
+    EXPECT_EQ(Resolve("IMAGES\\B"), m_dir.Path("images/b"));
 }
 
 TEST_F(DicomDirFileResolverTest, TakesOnlyRegularFilesInsideTheFolder) {
-    TempDir outside;
-    WriteTextFile(outside / "SECRET", "x");
-    WriteTextFile(m_dir / "IMAGES/IM1", "x");
-    ASSERT_EQ(symlink((outside / "SECRET").c_str(), (m_dir / "LINKOUT").c_str()), 0);
-    ASSERT_EQ(symlink(outside.Path().c_str(), (m_dir / "DIROUT").c_str()), 0);
-    ASSERT_EQ(symlink("IMAGES/IM1", (m_dir / "LINKIN").c_str()), 0);
-    ASSERT_EQ(mkfifo((m_dir / "FIFO").c_str(), 0600), 0);
+    TempFolder outside;
+    WriteFile(outside.Path("SECRET"), "x");
+    WriteFile(m_dir.Path("IMAGES/IM1"), "x");
+    ASSERT_EQ(symlink((outside.Path("SECRET")).c_str(), (m_dir.Path("LINKOUT")).c_str()), 0);
+    ASSERT_EQ(symlink(outside.Root().c_str(), (m_dir.Path("DIROUT")).c_str()), 0);
+    ASSERT_EQ(symlink("IMAGES/IM1", (m_dir.Path("LINKIN")).c_str()), 0);
+    ASSERT_EQ(mkfifo((m_dir.Path("FIFO")).c_str(), 0600), 0);
 
-    EXPECT_EQ(Resolve("LINKIN"), m_dir / "LINKIN");
+    EXPECT_EQ(Resolve("LINKIN"), m_dir.Path("LINKIN"));
     for (const char* id : {"LINKOUT", "DIROUT\\SECRET", "IMAGES", "FIFO", "IMAGES\\IM2"}) {
         EXPECT_EQ(Resolve(id), "") << id;
     }
 }
 
 TEST_F(DicomDirFileResolverTest, ResolvesAgainstTheCurrentFolderWhenThePathHasNone) {
-    WriteTextFile(m_dir / "IMAGES/IM1", "x");
+    WriteFile(m_dir.Path("IMAGES/IM1"), "x");
     const std::string saved = std::filesystem::current_path();
-    ASSERT_EQ(chdir(m_dir.Path().c_str()), 0);
+    ASSERT_EQ(chdir(m_dir.Root().c_str()), 0);
     CDicomDirFileResolver resolver("DICOMDIR");
     const std::string found = resolver.Resolve("IMAGES\\IM1");
     const std::string refused = resolver.Resolve("..\\" + std::string("x"));

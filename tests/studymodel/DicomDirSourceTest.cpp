@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(DicomDirSourceTest, AppendsTheReferencedFilesAfterThoseAlreadyListed) {
-    ScriptedPrompter yes(true);
+    ScriptedPrompter yes({}, true);
     Files files{"/earlier/file"};
     EXPECT_TRUE(AddDicomDirFiles(files, Basic() + "DICOMDIR", yes));
 
@@ -51,7 +51,7 @@ TEST_F(DicomDirSourceTest, AppendsTheReferencedFilesAfterThoseAlreadyListed) {
 }
 
 TEST_F(DicomDirSourceTest, AppendsNothingWhenTheUserSaysNo) {
-    ScriptedPrompter no(false);
+    ScriptedPrompter no({}, false);
     Files files{"/earlier/file"};
     EXPECT_FALSE(AddDicomDirFiles(files, Basic() + "DICOMDIR", no));
     EXPECT_EQ(no.asked, Files{kTwoPatients});
@@ -59,10 +59,11 @@ TEST_F(DicomDirSourceTest, AppendsNothingWhenTheUserSaysNo) {
 }
 
 TEST_F(DicomDirSourceTest, AsksNothingWhenThePathNamesNoFile) {
-    TempDir dir;
-    ASSERT_EQ(symlink((dir / "gone").c_str(), (dir / "dangling").c_str()), 0);
-    for (const std::string& path : {std::string(), dir / "missing", dir.Path(), dir / "dangling"}) {
-        ScriptedPrompter yes(true);
+    TempFolder dir;
+    ASSERT_EQ(symlink((dir.Path("gone")).c_str(), (dir.Path("dangling")).c_str()), 0);
+    for (const std::string& path :
+         {std::string(), dir.Path("missing"), dir.Root(), dir.Path("dangling")}) {
+        ScriptedPrompter yes({}, true);
         Files files;
         EXPECT_TRUE(AddDicomDirFiles(files, path, yes)) << path;
         EXPECT_TRUE(yes.asked.empty()) << path;
@@ -71,11 +72,11 @@ TEST_F(DicomDirSourceTest, AsksNothingWhenThePathNamesNoFile) {
 }
 
 TEST_F(DicomDirSourceTest, AsksAboutNoPatientsForAFileThatIsNoDicomDir) {
-    TempDir dir;
-    WriteTextFile(dir / "DICOMDIR", "plain text\n");
-    ScriptedPrompter yes(true);
+    TempFolder dir;
+    WriteFile(dir.Path("DICOMDIR"), "plain text\n");
+    ScriptedPrompter yes({}, true);
     Files files;
-    EXPECT_TRUE(AddDicomDirFiles(files, dir / "DICOMDIR", yes));
+    EXPECT_TRUE(AddDicomDirFiles(files, dir.Path("DICOMDIR"), yes));
     EXPECT_EQ(yes.asked, Files{"Following patient(s) found:\n\n do you want to proceed?"});
     EXPECT_TRUE(files.empty());
 }
@@ -83,7 +84,7 @@ TEST_F(DicomDirSourceTest, AsksAboutNoPatientsForAFileThatIsNoDicomDir) {
 TEST_F(DicomDirSourceTest, TakesFileIdsRelativeToTheCurrentFolderForABareName) {
     const std::string saved = std::filesystem::current_path();
     ASSERT_EQ(chdir(Basic().c_str()), 0);
-    ScriptedPrompter yes(true);
+    ScriptedPrompter yes({}, true);
     Files files;
     const bool result = AddDicomDirFiles(files, "DICOMDIR", yes);
     ASSERT_EQ(chdir(saved.c_str()), 0);
@@ -93,7 +94,7 @@ TEST_F(DicomDirSourceTest, TakesFileIdsRelativeToTheCurrentFolderForABareName) {
 
 TEST_F(DicomDirSourceTest, FindsTheFilesOfMediaMountedWithLowerCaseNames) {
     const std::string lower = DicomDirFixtures() + "/lower/";
-    ScriptedPrompter yes(true);
+    ScriptedPrompter yes({}, true);
     Files files;
     EXPECT_TRUE(AddDicomDirFiles(files, lower + "dicomdir", yes));
     EXPECT_EQ(yes.asked, Files{kTwoPatients});
@@ -105,20 +106,20 @@ TEST_F(DicomDirSourceTest, FindsTheFilesOfMediaMountedWithLowerCaseNames) {
 // File IDs that try to leave the DICOMDIR's folder are skipped like missing files; only the
 // files inside it are taken, each as often as it is referenced.
 TEST_F(DicomDirSourceTest, SkipsFileIdsThatLeaveTheFolderAndThoseThatNameNoFile) {
-    TempDir dir;
-    const std::string media = dir / "MEDIA";
-    WriteTextFile(dir / "OUTSIDE", "secret");
-    WriteTextFile(media + "/IMAGES/IM1", "x");
-    ASSERT_EQ(symlink((dir / "OUTSIDE").c_str(), (media + "/LINKOUT").c_str()), 0);
+    TempFolder dir;
+    const std::string media = dir.Path("MEDIA");
+    WriteFile(dir.Path("OUTSIDE"), "secret");
+    WriteFile(media + "/IMAGES/IM1", "x");
+    ASSERT_EQ(symlink((dir.Path("OUTSIDE")).c_str(), (media + "/LINKOUT").c_str()), 0);
     ASSERT_EQ(symlink("..", (media + "/UP").c_str()), 0);
     ASSERT_EQ(symlink("IMAGES/IM1", (media + "/LINKIN").c_str()), 0);
 
     const std::string fileIds[] = {
-        "IMAGES\\IM1",     "..\\OUTSIDE",   "IMAGES\\..\\..\\OUTSIDE",
-        "\\OUTSIDE",       "IMAGES\\\\IM1", "IMAGES/../../OUTSIDE",
-        "LINKOUT",         "UP\\OUTSIDE",   "IMAGES",
-        "IMAGES\\MISSING", "LINKIN",        "IMAGES\\IM1",
-        dir / "OUTSIDE",
+        "IMAGES\\IM1",       "..\\OUTSIDE",   "IMAGES\\..\\..\\OUTSIDE",
+        "\\OUTSIDE",         "IMAGES\\\\IM1", "IMAGES/../../OUTSIDE",
+        "LINKOUT",           "UP\\OUTSIDE",   "IMAGES",
+        "IMAGES\\MISSING",   "LINKIN",        "IMAGES\\IM1",
+        dir.Path("OUTSIDE"),
     };
     std::vector<TestRecord> images;
     for (const std::string& id : fileIds) {
@@ -130,7 +131,7 @@ TEST_F(DicomDirSourceTest, SkipsFileIdsThatLeaveTheFolderAndThoseThatNameNoFile)
     ASSERT_TRUE(WriteTestDicomDir(media + "/DICOMDIR",
                                   {TestRecord{"PATIENT", {{"PatientName", "X"}}, {study}}}));
 
-    ScriptedPrompter yes(true);
+    ScriptedPrompter yes({}, true);
     Files files;
     EXPECT_TRUE(AddDicomDirFiles(files, media + "/DICOMDIR", yes));
     EXPECT_EQ(files, (Files{media + "/IMAGES/IM1", media + "/LINKIN", media + "/IMAGES/IM1"}));

@@ -4,48 +4,24 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
-#include <stdexcept>
 
-namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "cirrolift-dicomdir-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary folder");
-    }
-    m_path = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
-}
+#include "testkit/ChildProcess.h"
 
 const std::string& DicomDirFixtures() {
-    static TempDir dir;
+    static TempFolder dir;
     static const std::string root = [] {
-        const std::string command =
-            std::string("sh '") + CIRROLIFT_DICOMDIR_FIXTURE_SCRIPT + "' '" + dir.Path() + "'";
-        return std::system(command.c_str()) == 0 ? dir.Path() : std::string();
+        const ProgramRun run = RunProgram({"sh", CIRROLIFT_DICOMDIR_FIXTURE_SCRIPT, dir.Root()});
+        return run.exitCode == 0 ? dir.Root() : std::string();
     }();
     return root;
-}
-
-void WriteTextFile(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 StderrCapture::StderrCapture() {
     std::cerr.flush();
     std::fflush(stderr);
     m_nSavedFd = dup(STDERR_FILENO);
-    const int fd = open((m_dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int fd = open(m_dir.Path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(fd, STDERR_FILENO);
     close(fd);
 }
@@ -62,8 +38,5 @@ std::string StderrCapture::Finish() {
         close(m_nSavedFd);
         m_nSavedFd = -1;
     }
-    std::ifstream in(m_dir / "stderr", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ReadFile(m_dir.Path("stderr"));
 }

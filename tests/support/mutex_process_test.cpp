@@ -3,11 +3,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <thread>
 
-#include "TempEnv.h"
 #include "support/LxMutex.h"
+#include "testkit/PrivateHome.h"
 
 namespace {
 

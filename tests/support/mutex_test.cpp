@@ -3,8 +3,8 @@
 #include <string>
 #include <thread>
 
-#include "TempEnv.h"
 #include "support/LxMutex.h"
+#include "testkit/PrivateHome.h"
 
 namespace fs = std::filesystem;
 

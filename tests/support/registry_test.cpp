@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "TempEnv.h"
 #include "support/LxRegistry.h"
+#include "testkit/PrivateHome.h"
 
 namespace fs = std::filesystem;
 

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "testkit/TempFolder.h"
+#include "upload/DicomFiles.h"
 #include "upload/FolderScan.h"
-#include "upload/TempTree.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ protected:
         return out;
     }
 
-    TempTree tree;
+    TempFolder tree;
 };
 
 TEST_F(FolderScanTest, TakesOnlyTheFoldersOwnFilesWithoutRecursion) {
@@ -144,7 +145,7 @@ TEST_F(FolderScanTest, LinksAreClassifiedByTheirTargets) {
 }
 
 TEST_F(FolderScanTest, ProbeKeepsOnlyDicomFiles) {
-    tree.MakeDicom("mixed/real.dcm");
+    MakeDicom(tree, "mixed/real.dcm");
     tree.WriteFile("mixed/fake.dcm", std::string(128, '\0') + "dicm and more");
     tree.MakeLink("mixed/dangling.dcm", "gone.dcm");
     tree.MakeLink("mixed/linked.dcm", "real.dcm");
@@ -177,7 +178,7 @@ struct ProbeCase {
 };
 
 TEST(IsDicomFile, LooksForTheSignatureAtOffset128) {
-    TempTree tree;
+    TempFolder tree;
     const std::string preamble(128, '\0');
     const ProbeCase cases[] = {
         {"exactly the signature", preamble + "DICM", true},
@@ -193,12 +194,12 @@ TEST(IsDicomFile, LooksForTheSignatureAtOffset128) {
         const std::string path = tree.WriteFile(c.label, c.content);
         EXPECT_EQ(IsDicomFile(path), c.dicom) << c.label;
     }
-    EXPECT_TRUE(IsDicomFile(tree.MakeDicom("made-by-dcmtk.dcm")));
+    EXPECT_TRUE(IsDicomFile(MakeDicom(tree, "made-by-dcmtk.dcm")));
 }
 
 TEST(IsDicomFile, AnswersFalseForWhatCannotBeRead) {
-    TempTree tree;
-    tree.MakeDicom("real.dcm");
+    TempFolder tree;
+    MakeDicom(tree, "real.dcm");
     EXPECT_FALSE(IsDicomFile(""));
     EXPECT_FALSE(IsDicomFile(static_cast<const char*>(nullptr)));
     EXPECT_FALSE(IsDicomFile(tree.Path("missing.dcm")));

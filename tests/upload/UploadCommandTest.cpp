@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "testkit/ScriptedPrompter.h"
+#include "testkit/TempFolder.h"
+#include "upload/DicomFiles.h"
 #include "upload/RecordingReporter.h"
-#include "upload/ScriptedPrompter.h"
-#include "upload/TempTree.h"
 #include "upload/UploadCommand.h"
 #include "upload/UploadStrings.h"
 
@@ -28,7 +29,7 @@ protected:
 
     UploadCommandResult Run() { return RunUploadCommand(state, reporter, prompter); }
 
-    TempTree tree;
+    TempFolder tree;
     CUploadStrings strings;
     RecordingReporter reporter;
     ScriptedPrompter prompter;
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(UploadCommandTest, FillsFileThenFolderThenDicomDirKeepingDuplicates) {
-    const std::string dicomDir = tree.MakeDicomDir("cd", {"DOE^JOHN", "ROE^JANE"});
+    const std::string dicomDir = MakeDicomDir(tree, "cd", {"DOE^JOHN", "ROE^JANE"});
     ScriptedPrompter yes({true});
     state.m_strFile = tree.Path("study/IM2.dcm");  // also found in the folder
     state.m_strFolder = tree.Path("study");
@@ -128,7 +129,7 @@ TEST_F(UploadCommandTest, AnAccountJobKeepsItsCodeAndNamesTheUser) {
 }
 
 TEST_F(UploadCommandTest, DeclinedDicomDirAloneEndsQuietly) {
-    state.m_strDicomDir = tree.MakeDicomDir("cd", {"DOE^JOHN"});
+    state.m_strDicomDir = MakeDicomDir(tree, "cd", {"DOE^JOHN"});
     const UploadCommandResult result = Run();  // the prompter answers No
 
     EXPECT_EQ(result.refusal, UploadRefusal::DicomDirDeclined);
@@ -140,7 +141,7 @@ TEST_F(UploadCommandTest, DeclinedDicomDirAloneEndsQuietly) {
 
 TEST_F(UploadCommandTest, DeclinedDicomDirKeepsTheOtherSources) {
     state.m_strFile = tree.Path("study/IM1.dcm");
-    state.m_strDicomDir = tree.MakeDicomDir("cd", {"DOE^JOHN"});
+    state.m_strDicomDir = MakeDicomDir(tree, "cd", {"DOE^JOHN"});
     const UploadCommandResult result = Run();
 
     ASSERT_TRUE(result.Ready());

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cloud/CloudSession.h"
+#include "testkit/RawHttpServer.h"
+#include "testkit/TempFolder.h"
 #include "upload/RecordingReporter.h"
-#include "upload/ScriptedServer.h"
-#include "upload/TempTree.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
 #include "upload/UploadThread.h"
@@ -20,43 +20,19 @@ namespace {
 
 const char kCode[] = "Q123456789012";
 
-// The service's side of an upload, with the faults a test asks for. The file part's filename
-// (the local path) tells which file a request carries.
-struct FakeService {
-    std::string baseUrl;
-    std::string accessCode = kCode;
-    std::string failUploadOf;  // a path whose upload gets uploadStatus, or is dropped
-    int uploadStatus = 200;
-    bool dropUpload = false;
-    int registerStatus = 200;
+using Reply = RawHttpServer::Reply;
 
-    ScriptedReply operator()(const RecordedRequest& request) const {
-        if (request.path == "/php/getRealAddress.php") {
-            return {200, baseUrl};
-        }
-        if (request.path == "/php/createAccessCode.php" ||
-            request.path == "/php/getAccessCode.php") {
-            return {200, accessCode};
-        }
-        if (request.path == "/php/uploadC.php") {
-            const bool hit =
-                !failUploadOf.empty() &&
-                request.body.find("filename=\"" + failUploadOf + "\"") != std::string::npos;
-            ScriptedReply reply{hit ? uploadStatus : 200, "stored"};
-            reply.drop = hit && dropUpload;
-            return reply;
-        }
-        if (request.path == "/php/addFileSL.php") {
-            return {registerStatus, "registered"};
-        }
-        return {404, "no such endpoint"};
-    }
-};
-
+// The service's side of an upload: each endpoint answers as the service would, and a test
+// scripts its faults on the server. The file part's filename (the local path) tells which file
+// an upload carries.
 class UploadWorkerTest : public ::testing::Test {
 protected:
-    UploadWorkerTest() : server([this](const RecordedRequest& r) { return service(r); }) {
-        service.baseUrl = server.BaseUrl();
+    UploadWorkerTest() {
+        server.SetAnswer("/php/getRealAddress.php", Reply::Text(200, server.BaseUrl()));
+        server.SetAnswer("/php/createAccessCode.php", Reply::Text(200, kCode));
+        server.SetAnswer("/php/getAccessCode.php", Reply::Text(200, kCode));
+        server.SetAnswer("/php/uploadC.php", Reply::Text(200, "stored"));
+        server.SetAnswer("/php/addFileSL.php", Reply::Text(200, "registered"));
         job.m_hWndOwner = &reporter;
         job.m_strServiceAddress = server.BaseUrl();
         job.m_pUploadStrings = &strings;
@@ -65,17 +41,17 @@ protected:
 
     std::vector<std::string> RequestsTo(const std::string& path) const {
         std::vector<std::string> bodies;
-        for (const RecordedRequest& request : server.Requests()) {
-            if (request.path == path) {
+        for (const RawHttpServer::Request& request : server.Requests()) {
+            if (request.Path() == path) {
                 bodies.push_back(request.body);
             }
         }
         return bodies;
     }
 
-    FakeService service;
-    ScriptedServer server;
-    TempTree tree;
+    RawHttpServer server{
+        [](const RawHttpServer::Request&) { return Reply::Text(404, "no such endpoint"); }};
+    TempFolder tree;
     CloudSession session;
     CUploadStrings strings;
     RecordingReporter reporter;
@@ -138,7 +114,8 @@ TEST_F(UploadWorkerTest, AnAccountAsksForItsOwnCode) {
 }
 
 TEST_F(UploadWorkerTest, NoRealAddressEndsBeforeAnyFile) {
-    service.baseUrl = "<html>down for maintenance</html>";
+    server.SetAnswer("/php/getRealAddress.php",
+                     Reply::Text(200, "<html>down for maintenance</html>"));
     job.m_files = {tree.WriteFile("IM1.dcm", "1")};
     EXPECT_EQ(UploadThreadProc(&job), 1u);
 
@@ -155,7 +132,7 @@ TEST_F(UploadWorkerTest, NoServiceAtAllEndsWithTheConnectionFailure) {
 }
 
 TEST_F(UploadWorkerTest, ShortCodeIsStoredAndEndsTheRun) {
-    service.accessCode = "Q123456";
+    server.SetAnswer("/php/createAccessCode.php", Reply::Text(200, "Q123456"));
     job.m_files = {tree.WriteFile("IM1.dcm", "1")};
     EXPECT_EQ(UploadThreadProc(&job), 1u);
 
@@ -191,12 +168,13 @@ TEST_P(OneFileFails, TheOthersStillCount) {
     const std::string second =
         c.unreadable ? tree.MakeDir("second.dcm") : tree.WriteFile("second.dcm", "2");
     job.m_files = {tree.WriteFile("first.dcm", "1"), second, tree.WriteFile("third.dcm", "3")};
-    service.failUploadOf = second;
-    service.uploadStatus = c.uploadStatus;
-    service.dropUpload = c.drop;
     if (c.registerStatus != 200) {
-        service.failUploadOf.clear();
-        service.registerStatus = c.registerStatus;
+        server.SetAnswer("/php/addFileSL.php", Reply::Text(c.registerStatus, "registered"));
+    } else {
+        server.SetAnswer("/php/uploadC.php",
+                         c.drop ? Reply::Fault(RawHttpServer::Action::Close)
+                                : Reply::Text(c.uploadStatus, "stored"),
+                         "filename=\"" + second + "\"");
     }
     UploadThreadProc(&job);
 

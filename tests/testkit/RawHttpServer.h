@@ -10,10 +10,15 @@
 #include <utility>
 #include <vector>
 
-// A small HTTP/1.1 server for the client's tests, on 127.0.0.1 at a free port. It records every
-// request byte for byte (request line, headers as sent, body) and answers as the test's handler
-// says: an answer, a reset, a stall or a plain close. Each connection has its own thread and
-// keeps alive until the client closes it; every wait is bounded by the stop flag.
+// A small HTTP/1.1 server for tests, on 127.0.0.1 at a free port. It records every request byte
+// for byte (request line, headers as sent, body) and answers as the test scripted: an answer, a
+// reset, a stall or a plain close. Each connection has its own thread and keeps alive until the
+// client closes it; every wait is bounded by the stop flag.
+//
+// Answers come from the scripted answers (SetAnswer) first, then from the handler. The scripted
+// answers are kept under the server's lock, so a test may change them while a client (another
+// thread or process) is talking to the server; a handler that reads the test's own variables
+// would race with the test writing them.
 class RawHttpServer {
 public:
     struct Request {
@@ -39,6 +44,11 @@ public:
         std::string body;
         std::vector<std::string> extraHeaders;  // full header lines without CRLF
         long long declaredLength = -1;  // the Content-Length to announce; -1: the body's size
+
+        static Reply Text(int status, std::string body) {
+            return Reply{Action::Respond, status, std::move(body), {}};
+        }
+        static Reply Fault(Action action) { return Reply{action, 200, {}, {}}; }
     };
     using Handler = std::function<Reply(const Request&)>;
 
@@ -53,10 +63,19 @@ public:
     int Port() const { return m_port; }
     std::string BaseUrl() const;  // "http://127.0.0.1:PORT"
 
+    // From now on, requests for `path` (the request target, exactly) whose body contains
+    // `bodyContains` get `reply`. A later answer for the same request wins over an earlier one.
+    void SetAnswer(const std::string& path, Reply reply, const std::string& bodyContains = {});
     // Called once per request when its first body bytes have arrived (before the rest).
     void SetBodyStartHook(std::function<void()> hook);
 
+    // Ends every connection (a stalled one too) and stops taking new ones; the port then
+    // refuses. Also done when the server goes.
+    void Stop();
+
     std::vector<Request> Requests() const;
+    // The targets of the requests so far, in order.
+    std::vector<std::string> Paths() const;
     int ConnectionCount() const;
     // The first bytes that arrived on a connection (to see what was spoken, TLS or HTTP).
     std::string FirstBytes(int connection) const;
@@ -70,6 +89,13 @@ public:
     static int ClosedPort();
 
 private:
+    struct ScriptedAnswer {
+        std::string path;
+        std::string bodyContains;
+        Reply reply;
+    };
+
+    Reply ReplyTo(const Request& request) const;
     void AcceptLoop();
     void Serve(int fd, int connection);
     bool ReadRequest(int fd, std::string& buffer, Request& request);
@@ -90,4 +116,8 @@ private:
     std::vector<std::string> m_firstBytes;
     int m_hangUps = 0;
     std::function<void()> m_bodyStartHook;
+    std::vector<ScriptedAnswer> m_answers;
 };
+
+// The value of a field of a url-encoded body ("a=1&b=2"), decoded; empty when absent.
+std::string FormValue(const std::string& body, const std::string& name);

@@ -1,4 +1,4 @@
-#include "RawHttpServer.h"
+#include "testkit/RawHttpServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -51,6 +52,21 @@ bool SendAll(int fd, const std::string& data) {
     return true;
 }
 
+std::string FormDecode(const std::string& raw) {
+    std::string text;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '+') {
+            text += ' ';
+        } else if (raw[i] == '%' && i + 2 < raw.size()) {
+            text += static_cast<char>(std::strtol(raw.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else {
+            text += raw[i];
+        }
+    }
+    return text;
+}
+
 std::string StatusLine(int status) {
     const char* reason = status == 200 ? "OK" : status < 400 ? "Redirect" : "Error";
     return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
@@ -91,15 +107,21 @@ std::vector<std::string> RawHttpServer::Request::HeaderNames() const {
 
 RawHttpServer::RawHttpServer(Handler handler) : m_handler(std::move(handler)) {
     if (!m_handler) {
-        m_handler = [](const Request&) { return Reply{Action::Respond, 200, "OK", {}}; };
+        m_handler = [](const Request&) { return Reply::Text(200, "OK"); };
     }
     m_listenFd = ListenOnLoopback(m_port);
     m_acceptThread = std::thread([this] { AcceptLoop(); });
 }
 
 RawHttpServer::~RawHttpServer() {
+    Stop();
+}
+
+void RawHttpServer::Stop() {
     m_stop = true;
-    m_acceptThread.join();
+    if (m_acceptThread.joinable()) {
+        m_acceptThread.join();
+    }
     std::vector<std::thread> threads;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -108,7 +130,29 @@ RawHttpServer::~RawHttpServer() {
     for (std::thread& t : threads) {
         t.join();
     }
-    close(m_listenFd);
+    if (m_listenFd >= 0) {
+        close(m_listenFd);
+        m_listenFd = -1;
+    }
+}
+
+void RawHttpServer::SetAnswer(const std::string& path, Reply reply,
+                              const std::string& bodyContains) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_answers.push_back({path, bodyContains, std::move(reply)});
+}
+
+RawHttpServer::Reply RawHttpServer::ReplyTo(const Request& request) const {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (auto it = m_answers.rbegin(); it != m_answers.rend(); ++it) {
+            if (it->path == request.Path() &&
+                request.body.find(it->bodyContains) != std::string::npos) {
+                return it->reply;
+            }
+        }
+    }
+    return m_handler(request);
 }
 
 std::string RawHttpServer::BaseUrl() const {
@@ -123,6 +167,14 @@ void RawHttpServer::SetBodyStartHook(std::function<void()> hook) {
 std::vector<RawHttpServer::Request> RawHttpServer::Requests() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_requests;
+}
+
+std::vector<std::string> RawHttpServer::Paths() const {
+    std::vector<std::string> paths;
+    for (const Request& request : Requests()) {
+        paths.push_back(request.Path());
+    }
+    return paths;
 }
 
 int RawHttpServer::ConnectionCount() const {
@@ -268,7 +320,7 @@ void RawHttpServer::Serve(int fd, int connection) {
         if (!complete || m_stop) {
             break;
         }
-        const Reply reply = m_handler(request);
+        const Reply reply = ReplyTo(request);
         if (reply.action == Action::Reset) {
             linger hard{1, 0};  // close with RST instead of FIN
             setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -297,4 +349,22 @@ void RawHttpServer::Serve(int fd, int connection) {
         }
     }
     close(fd);
+}
+
+std::string FormValue(const std::string& body, const std::string& name) {
+    size_t pos = 0;
+    while (pos <= body.size()) {
+        size_t end = body.find('&', pos);
+        if (end == std::string::npos) {
+            end = body.size();
+        }
+        const std::string pair = body.substr(pos, end - pos);
+        const size_t equals = pair.find('=');
+        if (FormDecode(pair.substr(0, equals)) == name) {
+            return equals == std::string::npos ? std::string()
+                                               : FormDecode(pair.substr(equals + 1));
+        }
+        pos = end + 1;
+    }
+    return std::string();
 }

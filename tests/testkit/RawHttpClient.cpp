@@ -1,7 +1,4 @@
-#pragma once
-
-// A bare HTTP/1.1 exchange over a socket, for requests no well-behaved client would send (a body
-// cut short, a wrong content type, no length) and for reading the answer's status and headers.
+#include "testkit/RawHttpClient.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,43 +7,34 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <string>
 
-struct RawAnswer {
-    bool received = false;  // a complete status line and headers arrived
-    int status = 0;
-    std::string head;  // status line and headers
-    std::string body;
+namespace {
 
-    // The first value of a header (name in any case), or empty.
-    std::string Header(const std::string& name) const {
-        std::string lowerHead = Lower(head);
-        std::string key = "\r\n" + Lower(name) + ":";
-        size_t at = lowerHead.find(key);
-        if (at == std::string::npos) {
-            return {};
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
         }
-        size_t start = head.find_first_not_of(' ', at + key.size());
-        return head.substr(start, head.find("\r\n", start) - start);
     }
+    return text;
+}
 
-    static std::string Lower(std::string text) {
-        for (char& c : text) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-        }
-        return text;
+}  // namespace
+
+std::string RawAnswer::Header(const std::string& name) const {
+    std::string lowerHead = Lower(head);
+    std::string key = "\r\n" + Lower(name) + ":";
+    size_t at = lowerHead.find(key);
+    if (at == std::string::npos) {
+        return {};
     }
-};
+    size_t start = head.find_first_not_of(' ', at + key.size());
+    return head.substr(start, head.find("\r\n", start) - start);
+}
 
-// Sends `request` on a new connection to 127.0.0.1:port and reads one answer, waiting at most
-// `limit` in all. With halfClose the sending side is shut after the request, as a client that
-// gives up mid-body does.
-inline RawAnswer RawExchange(int port, const std::string& request, bool halfClose = false,
-                             std::chrono::seconds limit = std::chrono::seconds(15)) {
+RawAnswer RawExchange(int port, const std::string& request, bool halfClose,
+                      std::chrono::seconds limit) {
     RawAnswer answer;
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -112,10 +100,23 @@ inline RawAnswer RawExchange(int port, const std::string& request, bool halfClos
     return answer;
 }
 
-// A POST head with the given type and length (which may differ from the body's real length).
-inline std::string PostHead(const std::string& path, const std::string& contentType,
-                            size_t contentLength) {
+std::string PostHead(const std::string& path, const std::string& contentType,
+                     std::size_t contentLength) {
     return "POST /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
            "Content-Type: " + contentType + "\r\nContent-Length: " + std::to_string(contentLength) +
            "\r\n\r\n";
+}
+
+std::string HttpGet(const std::string& url) {
+    const std::string prefix = "http://127.0.0.1:";
+    if (url.rfind(prefix, 0) != 0) {
+        return std::string();
+    }
+    const size_t slash = url.find('/', prefix.size());
+    const int port = std::atoi(url.substr(prefix.size(), slash - prefix.size()).c_str());
+    const std::string target = slash == std::string::npos ? "/" : url.substr(slash);
+    const RawAnswer answer = RawExchange(
+        port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", false,
+        std::chrono::seconds(30));
+    return answer.body;
 }
