@@ -3,6 +3,7 @@
 #include "studymodel/DicomDirImport.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdicdir.h>
@@ -15,6 +16,7 @@
 #include "studymodel/LeadingInteger.h"
 #include "studymodel/PatientList.h"
 #include "studymodel/RecordKeys.h"
+#include "studymodel/RecordTypeScan.h"
 #include "support/LxMutex.h"
 #include "support/TextRules.h"
 
@@ -170,6 +172,30 @@ void ImportPatient(DcmDirectoryRecord& record, CPatientList& list) {
     }
 }
 
+// Walks the DICOMDIR's records into list. DCMTK may throw while it reads the file.
+void ImportRecords(const std::string& path, CPatientList& list) {
+    // Whatever the library could not read shows up as missing records, so the status of the
+    // opening needs no separate look.
+    DcmDicomDir dicomDir(OFFilename(path.c_str()), nullptr);
+    DcmDirectoryRecord& root = dicomDir.getRootRecord();
+    for (DcmDirectoryRecord* child = root.nextSub(nullptr); child != nullptr;
+         child = root.nextSub(child)) {
+        ImportPatient(*child, list);
+    }
+}
+
+// The file's first bytes, as many as any real DICOMDIR holds; the scan needs no more.
+std::string ReadHead(const std::string& path) {
+    const std::streamoff kMaxBytes = 256 << 20;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = std::min<std::streamoff>(in.tellg(), kMaxBytes);
+    std::string bytes(static_cast<size_t>(std::max<std::streamoff>(size, 0)), '\0');
+    in.seekg(0);
+    in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
+}
+
 }  // namespace
 
 bool ImportDicomDir(const std::string& path, CPatientList& list) {
@@ -178,15 +204,18 @@ bool ImportDicomDir(const std::string& path, CPatientList& list) {
     }
     list.Clear();
     list.m_nImportKind = 3;
+    if (HasOverlongRecordType(ReadHead(path))) {
+        return true;  // DCMTK would throw and leak on it: no readable DICOMDIR
+    }
 
     SilenceDcmtkLogger();
-    // Whatever the library could not read shows up as missing records, so the status of the
-    // opening needs no separate look.
-    DcmDicomDir dicomDir(OFFilename(path.c_str()), nullptr);
-    DcmDirectoryRecord& root = dicomDir.getRootRecord();
-    for (DcmDirectoryRecord* child = root.nextSub(nullptr); child != nullptr;
-         child = root.nextSub(child)) {
-        ImportPatient(*child, list);
+    try {
+        ImportRecords(path, list);
+    } catch (...) {
+        // Nothing DCMTK throws may end the program: a file it gives up on this way is no
+        // readable DICOMDIR, like any other it cannot read.
+        list.Clear();
+        list.m_nImportKind = 3;
     }
     return true;
 }

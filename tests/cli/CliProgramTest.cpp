@@ -93,6 +93,13 @@ TEST_F(CliProgramTest, StopsBeforeSendingWithTheRightStatus) {
          "Enter password first\n"},
         {"nothing found", {"--folder", tree.Path("study/none")}, {}, 5, "No files found\n"},
         {"declined", {"--dicomdir", MakeDicomDir(tree, "cd", {"DOE^JOHN"})}, {}, 7, ""},
+        // A DICOMDIR that once made DCMTK throw reads as one without patients.
+        {"unreadable DICOMDIR",
+         {"--dry-run", "--dicomdir",
+          CIRROLIFT_FUZZ_FOUND_DIR "/dicomdir_import/overlong-record-type"},
+         {},
+         7,
+         "Following patient(s) found:\n\n do you want to proceed?"},
     };
     for (const StopCase& c : cases) {
         const ProgramRun run = Run(Service(c.args), std::string(), c.env);

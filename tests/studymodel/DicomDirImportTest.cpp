@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -204,6 +205,72 @@ TEST_F(DicomDirImportTest, ReadsNothingQuietlyFromAFileThatIsNoDicomDir) {
         EXPECT_TRUE(ImportDicomDir(path, m_list));
         EXPECT_EQ(capture.Finish(), "");
         EXPECT_TRUE(m_list.m_patients.empty());
+        EXPECT_EQ(m_list.m_nImportKind, 3);
+    }
+}
+
+// Bytes of a little-endian number of the given width.
+std::string Number(uint32_t value, size_t width) {
+    std::string bytes;
+    for (size_t i = 0; i < width; ++i) {
+        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    return bytes;
+}
+
+// A data set of nothing but a Directory Record Sequence holding one record whose only element
+// is a Directory Record Type of the given value: no preamble, no meta header, little endian.
+// Linked, it also names that record as the root's first, so that a valid value reads as one
+// patient; unlinked, it is the file the fault was first found with.
+std::string RecordTypeOnly(const std::string& value, bool explicitVr, bool linked = true) {
+    auto header = [explicitVr](uint16_t group, uint16_t element, const char* vr, uint32_t length) {
+        std::string bytes = Number(group, 2) + Number(element, 2);
+        if (!explicitVr) {
+            return bytes + Number(length, 4);
+        }
+        const bool sequence = std::string(vr) == "SQ";
+        return bytes + vr + (sequence ? Number(0, 2) + Number(length, 4) : Number(length, 2));
+    };
+    const std::string element = header(0x0004, 0x1430, "CS", value.size()) + value;
+    const std::string item = Number(0xFFFE, 2) + Number(0xE000, 2) + Number(element.size(), 4);
+    const std::string sequence = header(0x0004, 0x1220, "SQ", item.size() + element.size());
+    std::string root;
+    if (linked) {
+        const size_t rootSize = header(0x0004, 0x1200, "UL", 4).size() + 4;
+        root = header(0x0004, 0x1200, "UL", 4) + Number(rootSize + sequence.size(), 4);
+    }
+    return root + sequence + item + element;
+}
+
+// DCMTK throws while it reads some record types whose last component is longer than a code
+// string may be, and leaks what it had made; such a file is no readable DICOMDIR and ends
+// nothing. The ones DCMTK can cut to length read as before.
+TEST_F(DicomDirImportTest, ReadsNothingFromARecordTypeTooLongForItsValueRepresentation) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+        size_t patients;
+    };
+    const std::string longLast = "PATIENT\\" + std::string(62, 'A');
+    const Case cases[] = {
+        {"well-formed patient record", RecordTypeOnly("PATIENT ", true), 1},
+        {"well-formed, implicit VR", RecordTypeOnly("PATIENT ", false), 1},
+        {"the 98 bytes first found", RecordTypeOnly(longLast, true, false), 0},
+        {"long last of two components", RecordTypeOnly(longLast, true), 0},
+        {"long last component, implicit VR", RecordTypeOnly(longLast, false), 0},
+        {"one component of 17 characters, which DCMTK cuts",
+         RecordTypeOnly(std::string(17, 'P'), true), 1},
+        {"one component of 40 characters", RecordTypeOnly(std::string(40, 'P'), true), 0},
+    };
+    ASSERT_EQ(cases[2].bytes.size(), 98u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = m_dir.Path("DICOMDIR");
+        WriteFile(path, c.bytes);
+        StderrCapture capture;
+        EXPECT_TRUE(ImportDicomDir(path, m_list));
+        EXPECT_EQ(capture.Finish(), "");
+        EXPECT_EQ(m_list.m_patients.size(), c.patients);
         EXPECT_EQ(m_list.m_nImportKind, 3);
     }
 }
