@@ -8,10 +8,10 @@
 #include "FilesPage.h"
 #include "FormValues.h"
 #include "Secrets.h"
+#include "UploadReader.h"
 #include "UploadSink.h"
 #include "protocol/CheckNumber.h"
 #include "protocol/Endpoints.h"
-#include "protocol/Multipart.h"
 
 namespace {
 
@@ -208,13 +208,7 @@ void CloudService::UploadFile(Exchange& x) {
         return;
     }
     UploadSink sink(m_config.incomingDir, m_config.maxUploadBytes);
-    bool complete = x.reader(
-        [&](const httplib::MultipartFormData& part) {
-            // Quotes and line breaks in names travel escaped; the record keeps the real name.
-            return sink.BeginPart(UnescapeMultipartName(part.name),
-                                  UnescapeMultipartName(part.filename), part.content_type);
-        },
-        [&](const char* data, size_t size) { return sink.Append(data, size); });
+    const bool complete = ReadUploadBody(x.reader, sink);
     if (!AnswerTrouble(x.res, sink, complete)) {
         StoreUpload(x.res, sink);
     }
