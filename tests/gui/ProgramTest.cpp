@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "upload/ChildProcess.h"
+#include "testkit/ChildProcess.h"
 
 namespace {
 
