@@ -23,7 +23,7 @@ const ImageCase kImageCases[] = {
     {"Upload", IDB_UPLOAD, 32},
     {"Login", IDB_LOGIN, 32},
     {"Folder", IDB_FOLDER, 16},
-    {"Copy", IDB_COPY, 24},
+    {"Copy", IDB_COPY, 16},
     {"Ok", IDB_OK, 24},
     {"Cancel", IDB_CANCEL, 24},
     {"Exit", IDB_EXIT, 32},

@@ -22,7 +22,7 @@ constexpr ImageEntry kImages[] = {
     {IDB_UPLOAD, "upload.svg", 32},
     {IDB_LOGIN, "login.svg", 32},
     {IDB_FOLDER, "folder.svg", 16},
-    {IDB_COPY, "copy.svg", 24},
+    {IDB_COPY, "copy.svg", 16},
     {IDB_OK, "ok.svg", 24},
     {IDB_CANCEL, "cancel.svg", 24},
     {IDB_EXIT, "exit.svg", 32},

@@ -11,7 +11,7 @@ enum AppImageId {
     IDB_UPLOAD = 132,     // 32 x 32: cloud with an up arrow
     IDB_LOGIN = 133,      // 32 x 32: key
     IDB_FOLDER = 134,     // 16 x 16: open folder, for the browse edit's button
-    IDB_COPY = 135,       // 24 x 24: two sheets, one over the other
+    IDB_COPY = 50100,     // 16 x 16: two sheets, for copying the access code
     IDB_OK = 50016,       // 24 x 24: green check mark
     IDB_CANCEL = 50017,   // 24 x 24: orange-red cross
     IDB_EXIT = 50049,     // 32 x 32: door with an arrow
