@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "app/WindowSharedStrings.h"
 #include "app/dialogs/KitDialog.h"
 #include "cloud/LoginSession.h"
 #include "upload/UploadStrings.h"
@@ -60,9 +59,9 @@ public:
     std::string m_strAccessURL;
     // The access code and the real address, shared with the upload worker under their lock.
     CUploadStrings m_csUploadStrings;
-    // The account's login: user name, logged-in flag and the account's access code.
-    CWindowSharedStrings m_loginStrings{m_csUploadStrings};
-    LoginSession m_login{m_loginStrings, m_session};
+    // The account's login: user name, logged-in flag and the account's access code. It keeps
+    // the real address and the access code in the strings the worker reads.
+    LoginSession m_login{m_csUploadStrings, m_session};
     std::unique_ptr<CUploadJob> m_pUploadJob;
 
     // Dialog data.

@@ -3,7 +3,6 @@
 #include <QProgressBar>
 #include <QToolButton>
 
-#include "app/AppTexts.h"
 #include "app/CirroliftDlg.h"
 #include "app/UiSeams.h"
 #include "app/controls/HyperlinkStatic.h"
@@ -11,6 +10,7 @@
 #include "app/dialogs/CloudSettingsDlg.h"
 #include "cloud/CloudTexts.h"
 #include "support/LxRegistry.h"
+#include "upload/SettingNames.h"
 
 void CCirroliftDlg::LoadSettings() {
     CLxRegistry registry(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);

@@ -14,6 +14,7 @@
 #include "cloud/CloudTexts.h"
 #include "cloud/LoginSession.h"
 #include "support/LxRegistry.h"
+#include "upload/SettingNames.h"
 #include "upload/UploadCommand.h"
 #include "upload/UploadStrings.h"
 #include "upload/UploadTexts.h"
@@ -31,11 +32,11 @@ namespace {
 // The stored settings fill what the command line left open, as the window's start-up does.
 void ApplyStoredSettings(const CliOptions& options, UploadWindowState& state) {
     CLxRegistry settings(LxRootKey::CurrentUser, kCirroliftSettingsKey, false);
-    state.m_strAccessURL = options.serviceUrl
-                               ? *options.serviceUrl
-                               : settings.ReadString("AccessURL", CIRROLIFT_DEFAULT_SERVICE_URL);
+    state.m_strAccessURL =
+        options.serviceUrl ? *options.serviceUrl
+                           : settings.ReadString(kValueAccessURL, CIRROLIFT_DEFAULT_SERVICE_URL);
     state.m_strExtension =
-        options.extension ? *options.extension : settings.ReadString("Extension", "dcm");
+        options.extension ? *options.extension : settings.ReadString(kValueExtension, "dcm");
 }
 
 UploadWindowState StateFromOptions(const CliOptions& options, CUploadStrings& strings) {

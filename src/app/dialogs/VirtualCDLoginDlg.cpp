@@ -1,12 +1,12 @@
 #include "app/dialogs/VirtualCDLoginDlg.h"
 
-#include "app/AppTexts.h"
 #include "app/UiSeams.h"
 #include "app/controls/KitButton.h"
 #include "app/resources/AppImages.h"
 #include "cloud/CloudTexts.h"
 #include "support/LxRegistry.h"
 #include "ui_VirtualCDLoginDlg.h"
+#include "upload/SettingNames.h"
 
 namespace {
 

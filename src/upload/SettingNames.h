@@ -1,0 +1,11 @@
+#pragma once
+
+// The names of the values the program keeps under its settings key (kCirroliftSettingsKey). The
+// window reads and writes them; the command line reads the service address and the extension
+// the window stored.
+inline constexpr const char* kValueAccessURL = "AccessURL";
+inline constexpr const char* kValueStorageType = "StorageType";
+inline constexpr const char* kValueExtension = "Extension";
+inline constexpr const char* kValueRecursive = "Recursive";
+inline constexpr const char* kValueIgnoreNonDicom = "IgnoreNonDICOM";
+inline constexpr const char* kValueLastUserName = "LastUserName";
