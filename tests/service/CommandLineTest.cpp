@@ -54,6 +54,7 @@ TEST(AddUserTest, RefusesADuplicateAnEmptyPasswordAndABadName) {
     EXPECT_EQ(Login(service.Port(), "gina", "").status, 403);
 }
 
+// Every refusal is in ServiceOptionsTest; these show that a refusal ends the program with 2.
 TEST(CommandLineTest, RefusesBadOptionsAndNonLoopbackAddresses) {
     const std::vector<std::vector<std::string>> refused = {
         {"--listen", "192.0.2.1:8080"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FilesPage.h"
 #include "service/ServiceProcess.h"
 #include "service/ServiceRequests.h"
 
@@ -21,6 +22,38 @@ const std::vector<NameCase> kAwkwardNames = {
     {"line break", "two\r\nlines.dcm", "two\r\nlines.dcm"},
     {"utf-8", "Z\xc3\xbcrich \xe6\x97\xa5.dcm", "Z\xc3\xbcrich \xe6\x97\xa5.dcm"},
 };
+
+TEST(FilesPageHtmlTest, EveryNameIsEscapedWhereverThePageShowsIt) {
+    std::vector<StoredUpload> uploads;
+    std::vector<Registration> registrations;
+    for (const auto& c : kAwkwardNames) {
+        EXPECT_EQ(HtmlEscape(c.name), c.shown) << c.label;
+        uploads.push_back({c.name, "application/" + c.name, "stored", 4, "2024-01-01 " + c.name});
+        registrations.push_back({"reg " + c.name, c.name, c.name, c.name, c.name, c.name, c.name});
+    }
+    const std::string page = FilesPage("Q1<b>", uploads, registrations);
+    for (const auto& c : kAwkwardNames) {
+        EXPECT_NE(page.find("<td>" + c.shown + "</td><td>application/" + c.shown + "</td>"),
+                  std::string::npos)
+            << c.label;
+        EXPECT_NE(page.find("<td>reg " + c.shown + "</td>"), std::string::npos) << c.label;
+    }
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_EQ(page.find("\" onmouseover"), std::string::npos);
+}
+
+TEST(FilesPageHtmlTest, EmptyListsSaySoAndTheOtherPagesEscapeToo) {
+    const std::string empty = FilesPage("Q1", {}, {});
+    EXPECT_NE(empty.find("No files have arrived."), std::string::npos);
+    EXPECT_NE(empty.find("No files are registered."), std::string::npos);
+    const std::string unknown = UnknownCodePage("<b>Q1'\"</b>");
+    EXPECT_NE(unknown.find("&lt;b&gt;Q1&#39;&quot;&lt;/b&gt;"), std::string::npos) << unknown;
+    EXPECT_EQ(unknown.find("<b>"), std::string::npos);
+    const std::string index = IndexPage();
+    EXPECT_NE(index.find("action=\"/files\""), std::string::npos);
+    EXPECT_NE(index.find("name=\"code\""), std::string::npos);
+}
 
 TEST(FilesPageTest, ShowsEveryUploadedAndRegisteredNameEscaped) {
     ServiceProcess service;

@@ -1,0 +1,107 @@
+// The service's command line, parsed in-process: what each option sets, and every refusal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ServiceOptions.h"
+
+namespace {
+
+bool Parse(std::vector<std::string> args, ServiceOptions& options, std::string& error) {
+    args.insert(args.begin(), "cirrolift-service");
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    return ParseServiceOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+TEST(ServiceOptionsTest, DefaultsServeOnTheLoopbackPort8080) {
+    ServiceOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({}, options, error)) << error;
+    EXPECT_EQ(options.command, ServiceOptions::Command::Serve);
+    EXPECT_EQ(options.listenHost, "127.0.0.1");
+    EXPECT_EQ(options.listenPort, 8080);
+    EXPECT_EQ(options.maxUploadBytes, std::uint64_t(2) << 30);
+    EXPECT_EQ(options.failUploadNth, 0);
+    EXPECT_FALSE(options.quiet);
+}
+
+TEST(ServiceOptionsTest, EachOptionSetsItsValue) {
+    ServiceOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--listen", "[::1]:0", "--data", "/srv/data", "--max-upload", "512M",
+                       "--fail-upload-nth", "3", "--quiet"},
+                      options, error))
+        << error;
+    EXPECT_EQ(options.listenHost, "::1");
+    EXPECT_EQ(options.listenPort, 0);
+    EXPECT_EQ(options.dataDir, "/srv/data");
+    EXPECT_EQ(options.maxUploadBytes, std::uint64_t(512) << 20);
+    EXPECT_EQ(options.failUploadNth, 3);
+    EXPECT_TRUE(options.quiet);
+
+    ServiceOptions local;
+    ASSERT_TRUE(
+        Parse({"--listen", "localhost:9000", "--data", "d", "adduser", "alice"}, local, error));
+    EXPECT_EQ(local.listenHost, "127.0.0.1");
+    EXPECT_EQ(local.command, ServiceOptions::Command::AddUser);
+    EXPECT_EQ(local.userName, "alice");
+
+    ServiceOptions remote;
+    ASSERT_TRUE(Parse({"--listen", "192.0.2.1:8080", "--allow-remote"}, remote, error)) << error;
+    EXPECT_EQ(remote.listenHost, "192.0.2.1");
+
+    ServiceOptions help;
+    ASSERT_TRUE(Parse({"--help", "--no-such-option"}, help, error));
+    EXPECT_EQ(help.command, ServiceOptions::Command::Help);
+}
+
+TEST(ServiceOptionsTest, RefusesBadOptionsAndNonLoopbackAddresses) {
+    const std::vector<std::vector<std::string>> refused = {
+        {"--listen", "192.0.2.1:8080"},
+        {"--listen", "0.0.0.0:8080"},
+        {"--listen", "[::]:8080"},
+        {"--listen", "0.0.0.0:8080", "--allow-remote"},
+        {"--listen", "example.com:80"},
+        {"--listen", "127.0.0.1:70000"},
+        {"--listen", "127.0.0.1"},
+        {"--listen", "127.0.0.1:"},
+        {"--listen"},
+        {"--max-upload", "0"},
+        {"--max-upload", "12X"},
+        {"--max-upload", "-1"},
+        {"--fail-upload-nth", "0"},
+        {"--fail-upload-nth", "x"},
+        {"--no-such-option"},
+        {"--data"},
+        {"--data", ""},
+        {"adduser"},
+    };
+    for (const auto& args : refused) {
+        ServiceOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse(args, options, error)) << testing::PrintToString(args);
+        EXPECT_FALSE(error.empty()) << testing::PrintToString(args);
+    }
+}
+
+TEST(ServiceOptionsTest, LoopbackIsAll127AndOnlyTheV6Loopback) {
+    const std::pair<const char*, bool> cases[] = {
+        {"127.0.0.1", true},         {"127.255.0.9", true}, {"::1", true},
+        {"128.0.0.1", false},        {"10.0.0.1", false},   {"::", false},
+        {"::ffff:127.0.0.1", false}, {"localhost", false},  {"", false},
+    };
+    for (const auto& [host, loopback] : cases) {
+        EXPECT_EQ(IsLoopbackAddress(host), loopback) << host;
+    }
+}
+
+TEST(ServiceOptionsTest, BaseUrlBracketsAV6Host) {
+    EXPECT_EQ(BaseUrlFor("127.0.0.1", 8080), "http://127.0.0.1:8080");
+    EXPECT_EQ(BaseUrlFor("::1", 443), "http://[::1]:443");
+}
+
+}  // namespace
