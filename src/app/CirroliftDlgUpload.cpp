@@ -21,7 +21,7 @@ void CCirroliftDlg::OnUpload() {
     UpdateData(true);
     m_lblStatus->SetText(QString::fromUtf8(kTextStarting));
 
-    UploadWindowState state;
+    UploadCommandInput state;
     state.m_strExtension = m_strExtension;
     state.m_bRecursive = m_bRecursive != 0;
     state.m_bIgnoreNonDicom = m_bIgnoreNonDicom != 0;

@@ -30,7 +30,7 @@
 namespace {
 
 // The stored settings fill what the command line left open, as the window's start-up does.
-void ApplyStoredSettings(const CliOptions& options, UploadWindowState& state) {
+void ApplyStoredSettings(const CliOptions& options, UploadCommandInput& state) {
     CLxRegistry settings(LxRootKey::CurrentUser, kCirroliftSettingsKey, false);
     state.m_strAccessURL =
         options.serviceUrl ? *options.serviceUrl
@@ -39,8 +39,8 @@ void ApplyStoredSettings(const CliOptions& options, UploadWindowState& state) {
         options.extension ? *options.extension : settings.ReadString(kValueExtension, "dcm");
 }
 
-UploadWindowState StateFromOptions(const CliOptions& options, CUploadStrings& strings) {
-    UploadWindowState state;
+UploadCommandInput StateFromOptions(const CliOptions& options, CUploadStrings& strings) {
+    UploadCommandInput state;
     ApplyStoredSettings(options, state);
     state.m_strFolder = options.folder;
     state.m_strFile = options.file;
@@ -59,7 +59,7 @@ int UsageError(const std::string& error) {
 
 // Logs the account in as the window's Login does; on success the state is logged in and the
 // shared strings hold the real address and the account's access code.
-int LogIn(const std::string& user, UploadWindowState& state, Prompter& prompter) {
+int LogIn(const std::string& user, UploadCommandInput& state, Prompter& prompter) {
     if (user.empty()) {
         prompter.Inform(cloudtext::kEnterUserName);
         return kExitUsage;
@@ -103,7 +103,7 @@ int ExitCodeForRefusal(UploadRefusal refusal) {
 
 int Upload(const CliOptions& options) {
     CUploadStrings strings;
-    UploadWindowState state = StateFromOptions(options, strings);
+    UploadCommandInput state = StateFromOptions(options, strings);
     TerminalPrompter prompter(options.yes);
 
     // Checked before any login, so that a call without a source sends nothing at all.

@@ -29,11 +29,18 @@ bool AppendHeader(CurlSlist& list, const char* header) {
     return true;
 }
 
-void ResetHandle(CURL* handle) {
+bool ResetHandle(CURL* handle) {
     // curl_easy_reset forgets the list of cookie files without freeing it; emptying it first
     // keeps a reused handle from leaking one entry per request. The shared cookies stay.
-    curl_easy_setopt(handle, CURLOPT_COOKIEFILE, static_cast<char*>(nullptr));
+    if (curl_easy_setopt(handle, CURLOPT_COOKIEFILE, static_cast<char*>(nullptr)) != CURLE_OK) {
+        return false;
+    }
     curl_easy_reset(handle);
+    return true;
+}
+
+void ThrowOptionRefused(CURLcode result) {
+    throw FormPostError(std::string("HTTP option refused: ") + curl_easy_strerror(result));
 }
 
 CloudSession::Impl::Impl(CloudSessionOptions options) : m_options(std::move(options)) {
@@ -43,12 +50,17 @@ CloudSession::Impl::Impl(CloudSessionOptions options) : m_options(std::move(opti
         throw FormPostError("HTTP session could not be made");
     }
     CURLSH* share = m_share.get();
-    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Impl::Lock);
-    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Impl::Unlock);
-    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    // Without its locks the share would be used from several threads unprotected.
+    const bool shared =
+        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Impl::Lock) == CURLSHE_OK &&
+        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Impl::Unlock) == CURLSHE_OK &&
+        curl_share_setopt(share, CURLSHOPT_USERDATA, this) == CURLSHE_OK &&
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) == CURLSHE_OK &&
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
+    if (!shared) {
+        throw FormPostError("HTTP session could not be made");
+    }
 }
 
 CloudSession::Impl::~Impl() {
@@ -84,9 +96,9 @@ CurlEasy CloudSession::Impl::Acquire() {
             m_idle.pop_back();
         }
     }
-    if (handle) {
-        // Options go, live connections and the shared data stay.
-        ResetHandle(handle.get());
+    // Options go, live connections and the shared data stay; a handle that cannot be emptied
+    // is closed and a new one made.
+    if (handle && ResetHandle(handle.get())) {
         return handle;
     }
     handle.reset(curl_easy_init());
@@ -101,7 +113,9 @@ void CloudSession::Impl::Release(CurlEasy handle) {
         return;
     }
     // Drop the pointers into the finished request before the handle waits in the stack.
-    ResetHandle(handle.get());
+    if (!ResetHandle(handle.get())) {
+        return;
+    }
     std::lock_guard<std::mutex> guard(m_idleLock);
     if (m_idle.size() < kMaxIdleHandles) {
         m_idle.push_back(std::move(handle));

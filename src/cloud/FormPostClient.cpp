@@ -91,44 +91,43 @@ void FormPostClient::Request::Configure(CURL* h, const CurlSlist& headers, bool 
     CloudSession::Impl& session = m_session.GetImpl();
     Request* self = this;
 
-    curl_easy_setopt(h, CURLOPT_URL, m_url.c_str());
-    curl_easy_setopt(h, CURLOPT_SHARE, session.Share());
-    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing loaded from disk
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // followed by hand, see NextHop
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    SetOption(h, CURLOPT_URL, m_url.c_str());
+    SetOption(h, CURLOPT_SHARE, session.Share());
+    SetOption(h, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing loaded from disk
+    SetOption(h, CURLOPT_NOSIGNAL, 1L);
+    SetOption(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    SetOption(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    SetOption(h, CURLOPT_FOLLOWLOCATION, 0L);  // followed by hand, see NextHop
+    SetOption(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    SetOption(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options.caFile.empty()) {
-        curl_easy_setopt(h, CURLOPT_CAINFO, options.caFile.c_str());
+        SetOption(h, CURLOPT_CAINFO, options.caFile.c_str());
     }
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(options.connectTimeout.count()));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.idleTimeout.count()));
+    SetOption(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+    SetOption(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    SetOption(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.idleTimeout.count()));
     if (useSystemProxy) {
-        curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+        SetOption(h, CURLOPT_USERAGENT, kUserAgent);
     } else {
-        curl_easy_setopt(h, CURLOPT_PROXY, "");  // without the session options: no proxy at all
+        SetOption(h, CURLOPT_PROXY, "");  // without the session options: no proxy at all
     }
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, self->m_errorText);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Request::OnWrite);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, self);
+    SetOption(h, CURLOPT_HTTPHEADER, headers.get());
+    SetOption(h, CURLOPT_ERRORBUFFER, self->m_errorText);
+    SetOption(h, CURLOPT_WRITEFUNCTION, &Request::OnWrite);
+    SetOption(h, CURLOPT_WRITEDATA, self);
     if (withBody) {
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.Length()));
-        curl_easy_setopt(h, CURLOPT_READFUNCTION, &Request::OnRead);
-        curl_easy_setopt(h, CURLOPT_READDATA, self);
-        curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &Request::OnSeek);
-        curl_easy_setopt(h, CURLOPT_SEEKDATA, self);
-        curl_easy_setopt(
+        SetOption(h, CURLOPT_POST, 1L);
+        SetOption(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.Length()));
+        SetOption(h, CURLOPT_READFUNCTION, &Request::OnRead);
+        SetOption(h, CURLOPT_READDATA, self);
+        SetOption(h, CURLOPT_SEEKFUNCTION, &Request::OnSeek);
+        SetOption(h, CURLOPT_SEEKDATA, self);
+        SetOption(
             h, CURLOPT_UPLOAD_BUFFERSIZE,
             std::clamp(static_cast<long>(std::min<std::size_t>(m_pieceSize, kMaxUploadBuffer)),
                        kMinUploadBuffer, kMaxUploadBuffer));
     } else {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        SetOption(h, CURLOPT_HTTPGET, 1L);
     }
 }
 
@@ -145,7 +144,9 @@ std::unique_ptr<FormPostResponse> FormPostClient::Request::Send(std::size_t piec
         const CurlSlist headers = Headers(withBody);
         m_body.Rewind();
         m_answer.clear();
-        ResetHandle(h);
+        if (!ResetHandle(h)) {
+            throw FormPostError("HTTP request could not be made");
+        }
         Configure(h, headers, withBody, useSystemProxy);
         const long status = PerformOnce(h);
         const std::string next = NextHop(h, status, hop);

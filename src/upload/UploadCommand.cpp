@@ -16,9 +16,9 @@ UploadCommandResult Refuse(UploadCommandResult result, UploadRefusal refusal, co
     return result;
 }
 
-std::unique_ptr<CUploadJob> NewJob(const UploadWindowState& state, UploadReporter& owner) {
+std::unique_ptr<CUploadJob> NewJob(const UploadCommandInput& state, UploadReporter& owner) {
     auto job = std::make_unique<CUploadJob>();
-    job->m_hWndOwner = &owner;
+    job->m_pReporter = &owner;
     job->m_strServiceAddress = state.m_strAccessURL;
     job->m_pUploadStrings = state.m_pUploadStrings;
     job->m_strUserName = state.m_bVcdChecked ? std::string() : state.m_strUserName;
@@ -28,7 +28,7 @@ std::unique_ptr<CUploadJob> NewJob(const UploadWindowState& state, UploadReporte
 
 }  // namespace
 
-UploadCommandResult RunUploadCommand(UploadWindowState& state, UploadReporter& owner,
+UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& owner,
                                      Prompter& prompter) {
     UploadCommandResult result;
     result.strStatus = kTextStarting;

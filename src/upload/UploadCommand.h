@@ -14,7 +14,7 @@ class UploadReporter;
 // window's members, or what the command line was given. The folder options come from the base;
 // a folder scan with an empty extension writes "*" back into m_strExtension, and the window keeps
 // it (it shows in the box after the next completed upload).
-struct UploadWindowState : ScanOptions {
+struct UploadCommandInput : ScanOptions {
     // The three source boxes' texts as they stand; nothing is trimmed or checked.
     std::string m_strFolder;
     std::string m_strFile;
@@ -62,5 +62,5 @@ struct UploadCommandResult {
 // confirmed its patients (duplicates stay). owner receives the job's notifications. A front end
 // shows "Starting..." while this runs; when the result is Ready() it shows job->m_files in the
 // upload list, starts the worker (CUploadThread) and disables Upload and Exit.
-UploadCommandResult RunUploadCommand(UploadWindowState& state, UploadReporter& owner,
+UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& owner,
                                      Prompter& prompter);

@@ -12,7 +12,7 @@ class UploadReporter;
 // nobody changes it; the worker itself writes only the strings behind m_pUploadStrings.
 struct CUploadJob {
     // Receives every notification of the run (the main window, or the command line).
-    UploadReporter* m_hWndOwner = nullptr;
+    UploadReporter* m_pReporter = nullptr;
     // The configured service address, used only to resolve the real address.
     std::string m_strServiceAddress;
     // The front end's access code and real address with their lock; must outlive the worker.

@@ -25,7 +25,7 @@ public:
     UploadRun(CUploadJob& job, bool& terminated)
         : m_job(job),
           m_bTerminated(terminated),
-          m_owner(*job.m_hWndOwner),
+          m_owner(*job.m_pReporter),
           m_session(job.m_pSession ? *job.m_pSession : DefaultCloudSession()) {}
 
     unsigned Run();
@@ -158,7 +158,7 @@ bool UploadRun::Register(const std::string& path, std::string& reason) {
 }  // namespace
 
 unsigned UploadThreadProc(CUploadJob* job) {
-    if (job == nullptr || job->m_hWndOwner == nullptr) {
+    if (job == nullptr || job->m_pReporter == nullptr) {
         return 1;
     }
     bool terminated = false;
@@ -172,7 +172,7 @@ unsigned UploadThreadProc(CUploadJob* job) {
         // Whatever went wrong, the front end must not be left waiting for a worker that is gone.
         if (!terminated) {
             try {
-                job->m_hWndOwner->SendUploadMessage(
+                job->m_pReporter->SendUploadMessage(
                     UploadMessage::DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG, 0,
                     UPLOAD_ERROR_GENERAL);
             } catch (...) {

@@ -45,6 +45,16 @@ TEST_F(ClientFailure, AddressWithALineBreakFailsAtTheClient) {
     EXPECT_EQ(server.ConnectionCount(), 0);
 }
 
+TEST_F(ClientFailure, ALimitTheHttpLibraryRefusesFailsTheRequestBeforeItGoesOut) {
+    // curl refuses a negative idle limit; a request that went out anyway would have none.
+    RawHttpServer server;
+    CloudSessionOptions options = ShortLimits();
+    options.idleTimeout = std::chrono::seconds(-1);
+    CloudSession odd(options);
+    EXPECT_THROW(SendForm(odd, server.BaseUrl() + "/x", {}, false), FormPostError);
+    EXPECT_EQ(server.ConnectionCount(), 0);
+}
+
 TEST_F(ClientFailure, RefusedResetAndStalledServersThrow) {
     const std::string refused = "http://127.0.0.1:" + std::to_string(RawHttpServer::ClosedPort());
     EXPECT_THROW(SendForm(session, refused + "/x", {}, false), FormPostError);

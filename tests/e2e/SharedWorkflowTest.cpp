@@ -53,7 +53,7 @@ protected:
     TempFolder tree;
     CloudSession session;
     CUploadStrings strings;
-    UploadWindowState state;
+    UploadCommandInput state;
     CUploadThread thread;
     std::unique_ptr<CUploadJob> job;
 };

@@ -33,7 +33,7 @@ protected:
     CUploadStrings strings;
     RecordingReporter reporter;
     ScriptedPrompter prompter;
-    UploadWindowState state;
+    UploadCommandInput state;
 };
 
 struct RefusalCase {
@@ -109,7 +109,7 @@ TEST_F(UploadCommandTest, AVcdJobAsksForANewCode) {
     EXPECT_EQ(strings.GetRealAddress(), "http://127.0.0.1:9/");  // the real address is kept
     const CUploadJob& job = *result.job;
     EXPECT_EQ(job.m_files, Files{"does-not-exist.dcm"});
-    EXPECT_EQ(job.m_hWndOwner, &reporter);
+    EXPECT_EQ(job.m_pReporter, &reporter);
     EXPECT_EQ(job.m_strServiceAddress, "http://127.0.0.1:8080");
     EXPECT_EQ(job.m_pUploadStrings, &strings);
     EXPECT_EQ(job.m_strUserName, "");

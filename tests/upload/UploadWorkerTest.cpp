@@ -33,7 +33,7 @@ protected:
         server.SetAnswer("/php/getAccessCode.php", Reply::Text(200, kCode));
         server.SetAnswer("/php/uploadC.php", Reply::Text(200, "stored"));
         server.SetAnswer("/php/addFileSL.php", Reply::Text(200, "registered"));
-        job.m_hWndOwner = &reporter;
+        job.m_pReporter = &reporter;
         job.m_strServiceAddress = server.BaseUrl();
         job.m_pUploadStrings = &strings;
         job.m_pSession = &session;
@@ -210,7 +210,7 @@ public:
 
 TEST_F(UploadWorkerTest, WhateverEscapesEndsTheRunOnce) {
     ThrowingReporter throwing;
-    job.m_hWndOwner = &throwing;
+    job.m_pReporter = &throwing;
     strings.SetRealAddress(server.BaseUrl());
     strings.SetAccessCode(kCode);
     job.m_files = {tree.WriteFile("IM1.dcm", "1"), tree.WriteFile("IM2.dcm", "2")};
@@ -220,7 +220,7 @@ TEST_F(UploadWorkerTest, WhateverEscapesEndsTheRunOnce) {
 
     CUploadJob orphan;
     RecordingReporter orphanReporter;
-    orphan.m_hWndOwner = &orphanReporter;  // no shared strings
+    orphan.m_pReporter = &orphanReporter;  // no shared strings
     EXPECT_EQ(UploadThreadProc(&orphan), 1u);
     EXPECT_EQ(orphanReporter.Messages(), (std::vector<Notification>{TerminatedMsg(0, 1)}));
 }
@@ -238,7 +238,7 @@ TEST_F(UploadWorkerTest, ThreadRunsTheJobAndIsClosedByTheFrontEnd) {
 
     // A second run on the same thread object, after the first was closed.
     RecordingReporter second;
-    job.m_hWndOwner = &second;
+    job.m_pReporter = &second;
     ASSERT_TRUE(thread.Start(job));
     ASSERT_TRUE(second.WaitForTerminated());
     thread.Close();
