@@ -2,7 +2,6 @@
 
 #include "cloud/AccessCode.h"
 #include "cloud/CloudTexts.h"
-#include "cloud/LoginRequest.h"
 #include "cloud/ServiceAddress.h"
 
 LoginSession::LoginSession(CloudSharedStrings& shared, CloudSession& session)
@@ -28,26 +27,44 @@ LoginResult LoginSession::ResolveRealAddress(const std::string& serviceAddress) 
 }
 
 LoginResult LoginSession::LogIn(const std::string& userName, const std::string& password) {
-    LoginResult result;
+    return FinishLogIn(SendLogIn(userName, password));
+}
+
+LoginExchange LoginSession::SendLogIn(const std::string& userName,
+                                      const std::string& password) const {
+    LoginExchange exchange;
+    exchange.userName = userName;
     if (userName.empty() || password.empty()) {
-        result.outcome =
-            userName.empty() ? LoginOutcome::MissingUserName : LoginOutcome::MissingPassword;
-        result.message = userName.empty() ? cloudtext::kEnterUserName : cloudtext::kEnterPassword;
+        return exchange;
+    }
+    exchange.sent = true;
+    const std::string realAddress = m_shared.GetRealAddress();
+    exchange.answer = SendLoginRequest(realAddress, userName, password, m_session);
+    if (exchange.answer.reply == LoginReply::Accepted) {
+        exchange.accountAccessCode = RequestAccessCode(realAddress, userName, m_session);
+    }
+    return exchange;
+}
+
+LoginResult LoginSession::FinishLogIn(const LoginExchange& exchange) {
+    LoginResult result;
+    if (!exchange.sent) {
+        const bool noName = exchange.userName.empty();
+        result.outcome = noName ? LoginOutcome::MissingUserName : LoginOutcome::MissingPassword;
+        result.message = noName ? cloudtext::kEnterUserName : cloudtext::kEnterPassword;
         return result;
     }
-    m_strUserName = userName;
-    const std::string realAddress = m_shared.GetRealAddress();
-    const LoginAnswer answer = SendLoginRequest(realAddress, userName, password, m_session);
-    result.answer = answer.text;
-    if (answer.reply == LoginReply::ClientFailure) {
+    m_strUserName = exchange.userName;
+    result.answer = exchange.answer.text;
+    if (exchange.answer.reply == LoginReply::ClientFailure) {
         result.outcome = LoginOutcome::ClientFailure;
         return result;
     }
     result.updateControls = true;
-    if (answer.reply == LoginReply::Refused) {
+    if (exchange.answer.reply == LoginReply::Refused) {
         m_strUserName.clear();
         result.outcome = LoginOutcome::Refused;
-        result.message = cloudtext::kLoginFailedBox + answer.text;
+        result.message = cloudtext::kLoginFailedBox + exchange.answer.text;
         result.loginLabel = cloudtext::kLoginFailed;
         return result;
     }
@@ -55,7 +72,7 @@ LoginResult LoginSession::LogIn(const std::string& userName, const std::string& 
     result.outcome = LoginOutcome::Accepted;
     result.loginLabel = cloudtext::kLoggedAs + m_strUserName;
     result.loginButton = cloudtext::kLogoffButton;
-    m_strAccountAccessCode = RequestAccessCode(realAddress, m_strUserName, m_session);
+    m_strAccountAccessCode = exchange.accountAccessCode;
     m_shared.SetAccessCode(m_strAccountAccessCode);
     return result;
 }

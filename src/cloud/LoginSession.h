@@ -4,6 +4,7 @@
 
 #include "cloud/CloudSession.h"
 #include "cloud/CloudSharedStrings.h"
+#include "cloud/LoginRequest.h"
 
 enum class LoginOutcome {
     AddressReady,     // a real address is held: ask for the name and password next
@@ -25,6 +26,14 @@ struct LoginResult {
     std::string loginLabel;       // the login state label
     std::string loginButton;      // the Login/Logoff button
     bool updateControls = false;  // the window recomputes which controls are enabled
+};
+
+// The requests of one login attempt and what they brought back, not yet taken into the session.
+struct LoginExchange {
+    std::string userName;
+    bool sent = false;  // false when the name or the password was empty: nothing went out
+    LoginAnswer answer;
+    std::string accountAccessCode;  // asked for only when the login was accepted
 };
 
 // The login session of one front end, free of any UI: the window's Login button and the
@@ -53,6 +62,13 @@ public:
     // empty). Refused: the user name is forgotten and the answer is shown under "Login failed".
     // A client failure changes nothing but the user name, which keeps the typed name.
     LoginResult LogIn(const std::string& userName, const std::string& password);
+
+    // LogIn in two halves, for a front end that keeps its own thread free while the service
+    // answers. SendLogIn makes the requests and touches nothing of the session but the shared
+    // strings (under their lock), so it may run on another thread; FinishLogIn then takes its
+    // outcome in, on the thread that owns the session.
+    LoginExchange SendLogIn(const std::string& userName, const std::string& password) const;
+    LoginResult FinishLogIn(const LoginExchange& exchange);
 
     // Both steps, for a front end that has the name and password before it starts.
     LoginResult LogIn(const std::string& serviceAddress, const std::string& userName,

@@ -78,6 +78,24 @@ TEST_F(LoginSessionTest, AcceptedLoginTakesTheAccountCode) {
     EXPECT_NE(requests[2].body.find("&user=alice"), std::string::npos);
 }
 
+// A front end sends on another thread and takes the outcome in on its own: sending alone
+// changes nothing of the session.
+TEST_F(LoginSessionTest, SendingTakesNothingInUntilFinished) {
+    ASSERT_EQ(login.ResolveRealAddress(server.BaseUrl()).outcome, LoginOutcome::AddressReady);
+    const LoginExchange exchange = login.SendLogIn("alice", "secret");
+    EXPECT_TRUE(exchange.sent);
+    EXPECT_EQ(exchange.accountAccessCode, "Q000000000042");
+    EXPECT_FALSE(login.IsLoggedIn());
+    EXPECT_EQ(login.UserName(), "");
+    EXPECT_EQ(strings.accessCode, "left over");
+
+    const LoginResult result = login.FinishLogIn(exchange);
+    EXPECT_EQ(result.outcome, LoginOutcome::Accepted);
+    EXPECT_TRUE(login.IsLoggedIn());
+    EXPECT_EQ(login.UserName(), "alice");
+    EXPECT_EQ(strings.accessCode, "Q000000000042");
+}
+
 TEST_F(LoginSessionTest, AnEmptyAccountCodeIsStillCopied) {
     Answer("/php/getAccessCode.php", "forbidden", 403);
     const LoginResult result = login.LogIn(server.BaseUrl(), "alice", "secret");
