@@ -17,6 +17,24 @@
 #include "upload/UploadMessageHandlers.h"
 #include "upload/UploadTexts.h"
 
+namespace {
+
+// The list and the code box go empty while the command runs, before any box it shows.
+class WindowUploadView : public UploadCommandView {
+public:
+    WindowUploadView(QLineEdit* accessCode, QListWidget* list)
+        : m_pAccessCode(accessCode), m_pList(list) {}
+
+    void ClearAccessCode() override { m_pAccessCode->clear(); }
+    void ClearUploadList() override { m_pList->clear(); }
+
+private:
+    QLineEdit* m_pAccessCode;
+    QListWidget* m_pList;
+};
+
+}  // namespace
+
 void CCirroliftDlg::OnUpload() {
     UpdateData(true);
     m_lblStatus->SetText(QString::fromUtf8(kTextStarting));
@@ -36,14 +54,11 @@ void CCirroliftDlg::OnUpload() {
     state.m_bUploadRunning = IsUploadRunning();
 
     CWindowPrompter prompter(this);
-    UploadCommandResult result = RunUploadCommand(state, *m_pReporter, prompter);
+    WindowUploadView view(m_ui->editAccessCode, m_listUpload);
+    UploadCommandResult result = RunUploadCommand(state, *m_pReporter, prompter, view);
     // A scan of an empty extension looks for "*", and the box shows that after the upload.
     m_strExtension = state.m_strExtension;
-    if (result.bClearAccessCodeBox) {
-        m_ui->editAccessCode->clear();
-    }
     if (result.job) {
-        m_listUpload->clear();
         m_pUploadJob = std::move(result.job);
     }
     m_lblStatus->SetText(QString::fromStdString(result.strStatus));

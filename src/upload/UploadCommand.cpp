@@ -29,7 +29,7 @@ std::unique_ptr<CUploadJob> NewJob(const UploadCommandInput& state, UploadReport
 }  // namespace
 
 UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& owner,
-                                     Prompter& prompter) {
+                                     Prompter& prompter, UploadCommandView& view) {
     UploadCommandResult result;
     result.strStatus = kTextStarting;
 
@@ -45,12 +45,13 @@ UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& 
     if (state.m_bVcdChecked) {
         // Every vCD upload asks the service for a code of its own.
         state.m_pUploadStrings->SetAccessCode(std::string());
-        result.bClearAccessCodeBox = true;
+        view.ClearAccessCode();
     } else if (!state.m_bLoggedIn) {
         return Refuse(std::move(result), UploadRefusal::NotLoggedIn, kTextLoginFirst, prompter);
     }
 
     result.job = NewJob(state, owner);
+    view.ClearUploadList();
     std::vector<std::string>& files = result.job->m_files;
     if (!state.m_strFile.empty()) {
         files.push_back(state.m_strFile);
@@ -68,4 +69,10 @@ UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& 
         return Refuse(std::move(result), UploadRefusal::NoFiles, kTextNoFilesFound, prompter);
     }
     return result;
+}
+
+UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& owner,
+                                     Prompter& prompter) {
+    UploadCommandView nothingShown;
+    return RunUploadCommand(state, owner, prompter, nothingShown);
 }

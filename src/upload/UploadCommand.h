@@ -45,9 +45,6 @@ struct UploadCommandResult {
     UploadRefusal refusal = UploadRefusal::None;
     // The status line's text once the command returns: "Starting...", or the refusal's text.
     std::string strStatus;
-    // A vCD upload empties the access code (already done in the shared strings) and the
-    // access-code box, even when a later step refuses.
-    bool bClearAccessCodeBox = false;
     // The new job, whenever the command got as far as making one (also for NoFiles, when it is
     // empty). The front end frees its previous job and keeps this one in its place; it must stay
     // alive and untouched while its worker runs.
@@ -56,11 +53,28 @@ struct UploadCommandResult {
     bool Ready() const { return refusal == UploadRefusal::None; }
 };
 
+// What the command takes off the front end's screen as it goes, before it asks the person about
+// a DICOMDIR's patients or says that no file was found, so that no box stands beside the list or
+// the code of an earlier run. A refusal before a new job is made clears nothing. The command line
+// shows neither and keeps the defaults.
+class UploadCommandView {
+public:
+    virtual ~UploadCommandView() = default;
+    // A vCD upload has emptied the access code (in the shared strings): the box showing it
+    // empties too, even when a later step refuses.
+    virtual void ClearAccessCode() {}
+    // A new job was made: the upload list of the previous one empties.
+    virtual void ClearUploadList() {}
+};
+
 // The Upload command, shared by the window and the command line. Checks the state, tells the
 // person of every refusal through the prompter (a box with OK) and fills a new job's file list:
 // the file text as typed, then the folder's files, then the DICOMDIR's files after the person
 // confirmed its patients (duplicates stay). owner receives the job's notifications. A front end
 // shows "Starting..." while this runs; when the result is Ready() it shows job->m_files in the
 // upload list, starts the worker (CUploadThread) and disables Upload and Exit.
+UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& owner,
+                                     Prompter& prompter, UploadCommandView& view);
+// The same for a front end without a list or a code box to clear.
 UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& owner,
                                      Prompter& prompter);

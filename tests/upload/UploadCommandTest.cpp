@@ -13,6 +13,30 @@
 namespace {
 
 using Files = std::vector<std::string>;
+using Events = std::vector<std::string>;
+
+// Passes the questions on to the script and keeps, in one sequence, every box the person saw and
+// everything the command took off the screen, so that a test sees their order.
+class ScreenLog : public Prompter, public UploadCommandView {
+public:
+    explicit ScreenLog(ScriptedPrompter& prompter) : m_prompter(prompter) {}
+
+    void Inform(const std::string& text) override {
+        events.push_back("told " + text);
+        m_prompter.Inform(text);
+    }
+    bool Confirm(const std::string& text) override {
+        events.push_back("asked");
+        return m_prompter.Confirm(text);
+    }
+    void ClearAccessCode() override { events.push_back("code cleared"); }
+    void ClearUploadList() override { events.push_back("list cleared"); }
+
+    Events events;
+
+private:
+    ScriptedPrompter& m_prompter;
+};
 
 class UploadCommandTest : public ::testing::Test {
 protected:
@@ -27,12 +51,13 @@ protected:
         tree.WriteFile("study/notes.txt", "n");
     }
 
-    UploadCommandResult Run() { return RunUploadCommand(state, reporter, prompter); }
+    UploadCommandResult Run() { return RunUploadCommand(state, reporter, screen, screen); }
 
     TempFolder tree;
     CUploadStrings strings;
     RecordingReporter reporter;
     ScriptedPrompter prompter;
+    ScreenLog screen{prompter};
     UploadCommandInput state;
 };
 
@@ -65,9 +90,10 @@ TEST_P(UploadCommandRefusal, TellsWhyAndStartsNothing) {
     EXPECT_EQ(result.job, nullptr);
     EXPECT_EQ(result.strStatus, c.status);
     EXPECT_EQ(prompter.informed, c.box ? Files{c.box} : Files{});
-    // Refused before the destination step: the held access code stays.
+    // Refused before the destination step: the held access code, the code box and the list of
+    // the earlier run stay as they are.
     EXPECT_EQ(strings.GetAccessCode(), "Q000000000001");
-    EXPECT_FALSE(result.bClearAccessCodeBox);
+    EXPECT_EQ(screen.events, c.box ? Events{std::string("told ") + c.box} : Events{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,7 +130,7 @@ TEST_F(UploadCommandTest, AVcdJobAsksForANewCode) {
     const UploadCommandResult result = Run();
 
     ASSERT_TRUE(result.Ready());
-    EXPECT_TRUE(result.bClearAccessCodeBox);
+    EXPECT_EQ(screen.events, (Events{"code cleared", "list cleared"}));
     EXPECT_EQ(strings.GetAccessCode(), "");
     EXPECT_EQ(strings.GetRealAddress(), "http://127.0.0.1:9/");  // the real address is kept
     const CUploadJob& job = *result.job;
@@ -123,7 +149,7 @@ TEST_F(UploadCommandTest, AnAccountJobKeepsItsCodeAndNamesTheUser) {
     const UploadCommandResult result = Run();
 
     ASSERT_TRUE(result.Ready());
-    EXPECT_FALSE(result.bClearAccessCodeBox);
+    EXPECT_EQ(screen.events, Events{"list cleared"});  // an account's code is never shown
     EXPECT_EQ(strings.GetAccessCode(), "Q000000000001");
     EXPECT_EQ(result.job->m_strUserName, "alice");
 }
@@ -135,6 +161,8 @@ TEST_F(UploadCommandTest, DeclinedDicomDirAloneEndsQuietly) {
     EXPECT_EQ(result.refusal, UploadRefusal::DicomDirDeclined);
     EXPECT_EQ(result.strStatus, "Starting...");
     EXPECT_TRUE(prompter.informed.empty());
+    // The earlier run's list and code are gone before the patients are shown.
+    EXPECT_EQ(screen.events, (Events{"code cleared", "list cleared", "asked"}));
     ASSERT_NE(result.job, nullptr);
     EXPECT_TRUE(result.job->m_files.empty());
 }
@@ -158,7 +186,8 @@ TEST_F(UploadCommandTest, NothingFoundKeepsAnEmptyJob) {
     EXPECT_EQ(prompter.informed, Files{"No files found"});
     ASSERT_NE(result.job, nullptr);
     EXPECT_TRUE(result.job->m_files.empty());
-    EXPECT_TRUE(result.bClearAccessCodeBox);  // a vCD's code was emptied before the search
+    // A vCD's code and the list were emptied before the search, so before the box.
+    EXPECT_EQ(screen.events, (Events{"code cleared", "list cleared", "told No files found"}));
 }
 
 TEST_F(UploadCommandTest, FolderScanUsesTheWindowsOptions) {
