@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QListWidget>
 #include <QProgressBar>
@@ -126,6 +128,8 @@ void CCirroliftDlg::ConnectHandlers() {
     for (QCheckBox* box : {m_ui->checkRecursive, m_ui->checkIgnoreNonDicom}) {
         connect(box, &QCheckBox::clicked, box, [box] { box->setTristate(false); });
     }
+    connect(m_ui->btnCopyAccessCode, &QToolButton::clicked, this, &CCirroliftDlg::OnCopyAccessCode);
+    connect(m_ui->editAccessCode, &QLineEdit::textChanged, this, &CCirroliftDlg::UpdateCopyButton);
     SetDefaultButton(m_btnUpload);
 }
 
@@ -158,7 +162,10 @@ void CCirroliftDlg::OnInitDialog() {
         label->SetTextColor(CNewLabel::CaptionColour()).SetFontBold(true);
     }
 
+    m_ui->btnCopyAccessCode->setIcon(AppImage(IDB_COPY));
+    m_ui->btnCopyAccessCode->setIconSize(AppImageSize(IDB_COPY));
     m_editFolder->Initialize(this);
+    AcceptDrops();
     m_ui->editExpire->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
 
@@ -201,8 +208,19 @@ void CCirroliftDlg::UpdateControls() {
         control->setEnabled(vcd);
     }
     m_lblLogin->setEnabled(!vcd);
-    m_btnLogin->setEnabled(!vcd);
+    // A login waiting for the service keeps its button off until the answer is in.
+    m_btnLogin->setEnabled(!vcd && !m_bLoginRequestOut);
     m_btnUpload->setEnabled(source && (vcd || m_login.IsLoggedIn()));
+    UpdateCopyButton();
+}
+
+void CCirroliftDlg::UpdateCopyButton() {
+    m_ui->btnCopyAccessCode->setEnabled(m_ui->editAccessCode->isEnabled() &&
+                                        !m_ui->editAccessCode->text().isEmpty());
+}
+
+void CCirroliftDlg::OnCopyAccessCode() {
+    QGuiApplication::clipboard()->setText(m_ui->editAccessCode->text());
 }
 
 void CCirroliftDlg::OnVcdSelected() {
@@ -261,6 +279,10 @@ bool CCirroliftDlg::IsUploadRunning() const {
 
 void CCirroliftDlg::reject() {
     if (IsUploadRunning()) {
+        return;
+    }
+    if (m_bLoginRequestOut) {
+        m_bCloseAfterLogin = true;
         return;
     }
     UpdateData(true);

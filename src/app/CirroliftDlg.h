@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QIcon>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +17,9 @@ class CNewLabel;
 class CUpDownControl;
 class CWindowReporter;
 class QCheckBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
@@ -44,7 +49,8 @@ public:
     void UpdateControls();
 
     // Exit (and Esc and the close box): saves the upload options and ends the dialog. Refused
-    // while an upload runs, since the worker still writes into this window.
+    // while an upload runs, since the worker still writes into this window; while a login
+    // request is out, the window closes once its answer is in.
     void reject() override;
     void OnExit() { reject(); }
 
@@ -74,6 +80,10 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BindControls();
@@ -91,7 +101,17 @@ private:
     void OnBrowseFile();
     void OnBrowseDicomDir();
     void OnAbout();
+    void OnCopyAccessCode();
+    void UpdateCopyButton();
+
+    // Dropped files and folders fill the source boxes.
+    void AcceptDrops();
+    void HandleDrop(QDropEvent* event);
+    void DropPaths(const QStringList& paths);
     void OnLogin();
+    // Runs one of the login's requests off the window's thread, with the busy cursor and the
+    // Login button disabled; false when the window was closed meanwhile.
+    bool AwaitLoginRequest(const std::function<void()>& request);
     void ShowLoginResult(const LoginResult& result);
     void OnSettings();
 
@@ -109,6 +129,8 @@ private:
     // joined before any of them goes away.
     CUploadThread m_hUploadThread;
     int m_nProgressStep = 1;
+    bool m_bLoginRequestOut = false;
+    bool m_bCloseAfterLogin = false;
 
     // The controls, named as the handlers know them.
     QListWidget* m_listUpload = nullptr;

@@ -4,13 +4,14 @@
 #include <QToolButton>
 
 #include "app/CirroliftDlg.h"
+#include "app/OffThread.h"
 #include "app/UiSeams.h"
 #include "app/controls/NewLabel.h"
 #include "app/dialogs/VirtualCDLoginDlg.h"
 
 namespace {
 
-// The wait cursor for as long as the window's thread is blocked on the service.
+// The wait cursor for as long as the window waits for the service.
 class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -49,6 +50,23 @@ void CCirroliftDlg::ShowLoginResult(const LoginResult& result) {
     }
 }
 
+bool CCirroliftDlg::AwaitLoginRequest(const std::function<void()>& request) {
+    {
+        WaitCursor wait;
+        m_bLoginRequestOut = true;
+        m_btnLogin->setEnabled(false);
+        RunOffThread(request);
+        m_bLoginRequestOut = false;
+        m_btnLogin->setEnabled(!IsVcdChecked());
+    }
+    if (m_bCloseAfterLogin) {
+        m_bCloseAfterLogin = false;
+        reject();
+        return false;
+    }
+    return true;
+}
+
 void CCirroliftDlg::OnLogin() {
     if (m_login.IsLoggedIn()) {
         // Nothing is sent to the service at logoff.
@@ -57,9 +75,9 @@ void CCirroliftDlg::OnLogin() {
     }
 
     LoginResult resolved;
-    {
-        WaitCursor wait;
-        resolved = m_login.ResolveRealAddress(m_strAccessURL);
+    const std::string serviceAddress = m_strAccessURL;
+    if (!AwaitLoginRequest([&] { resolved = m_login.ResolveRealAddress(serviceAddress); })) {
+        return;
     }
     if (resolved.outcome != LoginOutcome::AddressReady) {
         ShowLoginResult(resolved);
@@ -70,11 +88,12 @@ void CCirroliftDlg::OnLogin() {
     if (RunModal(dialog) != QDialog::Accepted) {
         return;
     }
-    LoginResult result;
-    {
-        WaitCursor wait;
-        result = m_login.LogIn(dialog.m_strUserName, dialog.m_strPassword);
+    LoginExchange exchange;
+    if (!AwaitLoginRequest(
+            [&] { exchange = m_login.SendLogIn(dialog.m_strUserName, dialog.m_strPassword); })) {
+        return;
     }
+    const LoginResult result = m_login.FinishLogIn(exchange);
     // A request that failed before any answer came changes nothing on the screen.
     if (result.outcome == LoginOutcome::ClientFailure) {
         return;

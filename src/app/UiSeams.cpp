@@ -5,8 +5,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QUrl>
+
+#include "app/dialogs/MessageBox.h"
 
 namespace {
 
@@ -24,15 +25,16 @@ void ShowMessage(QWidget* parent, const std::string& text) {
         Seams().message(parent, text);
         return;
     }
-    QMessageBox::information(parent, kBoxTitle, QString::fromStdString(text), QMessageBox::Ok);
+    CMessageBox box(parent, kBoxTitle, QString::fromStdString(text), CMessageBox::Buttons::Ok);
+    RunModal(box);
 }
 
 bool AskYesNo(QWidget* parent, const std::string& text) {
     if (Seams().confirm) {
         return Seams().confirm(parent, text);
     }
-    return QMessageBox::question(parent, kBoxTitle, QString::fromStdString(text),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    CMessageBox box(parent, kBoxTitle, QString::fromStdString(text), CMessageBox::Buttons::YesNo);
+    return RunModal(box) == QDialog::Accepted;
 }
 
 int RunModal(QDialog& dialog) {

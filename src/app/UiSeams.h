@@ -29,9 +29,11 @@ struct UiSeams {
 // The process's seams; an empty function means the real dialog.
 UiSeams& Seams();
 
-// A message box with OK only.
+// A message box with OK only (and the warning icon). Without a `message` seam it is run through
+// RunModal, so a test may look at the real box.
 void ShowMessage(QWidget* parent, const std::string& text);
-// A message box with Yes and No; true for Yes.
+// A message box with Yes and No (and the question icon); true for Yes. Without a `confirm` seam
+// it is run through RunModal, like ShowMessage's.
 bool AskYesNo(QWidget* parent, const std::string& text);
 // Runs the dialog modally and answers its result (QDialog::Accepted or Rejected).
 int RunModal(QDialog& dialog);

@@ -1,12 +1,18 @@
 // The login and cloud settings dialogs on their real widgets.
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
 #include "GuiTestSupport.h"
 #include "app/controls/NewLabel.h"
 #include "app/dialogs/CloudSettingsDlg.h"
+#include "app/dialogs/MessageBox.h"
 #include "app/dialogs/VirtualCDLoginDlg.h"
 #include "support/LxRegistry.h"
 
@@ -108,6 +114,100 @@ TEST_F(CloudSettingsDialogTest, OkHandsBackTheTextAsTypedAndCancelDoesNot) {
                           }),
               QDialog::Rejected);
     EXPECT_EQ(cancel.m_strCloudServer, before);
+}
+
+// The real boxes, with the seam that runs a dialog looking at them instead of a person.
+class MessageBoxTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        Seams().message = nullptr;
+        Seams().confirm = nullptr;
+    }
+    // Shows the box of this kind with the text; `look` sees it on screen and answers for it.
+    bool Show(bool yesNo, const std::string& text, const std::function<int(CMessageBox&)>& look) {
+        m_ui->dialogScripts.push_back([&](QDialog& dialog) {
+            auto* box = dynamic_cast<CMessageBox*>(&dialog);
+            EXPECT_NE(box, nullptr);
+            if (!box) {
+                return static_cast<int>(QDialog::Rejected);
+            }
+            box->show();
+            QApplication::processEvents();
+            const int answer = look(*box);
+            box->hide();
+            return answer;
+        });
+        if (yesNo) {
+            return AskYesNo(nullptr, text);
+        }
+        ShowMessage(nullptr, text);
+        return true;
+    }
+};
+
+struct BoxKind {
+    const char* label;
+    bool yesNo;
+    QMessageBox::Icon icon;
+    QDialogButtonBox::StandardButtons buttons;
+};
+
+class MessageBoxKind : public MessageBoxTest, public ::testing::WithParamInterface<BoxKind> {};
+
+TEST_P(MessageBoxKind, ShowsItsIconWithTheTextAndCaptionAsTheyAre) {
+    const BoxKind& c = GetParam();
+    const std::string text = "Login failed\nno such user";
+    Show(c.yesNo, text, [&](CMessageBox& box) {
+        EXPECT_EQ(box.IconKind(), c.icon);
+        EXPECT_EQ(box.windowTitle(), QStringLiteral("Cirrolift"));
+        EXPECT_EQ(box.Text().toStdString(), text);
+        EXPECT_EQ(box.ButtonBox()->standardButtons(), c.buttons);
+        EXPECT_FALSE(box.TextArea()->verticalScrollBar()->isVisible());
+        return static_cast<int>(QDialog::Accepted);
+    });
+    EXPECT_EQ(m_ui->dialogs, std::vector<QString>{QStringLiteral("CMessageBox")});
+}
+
+// However many lines (a DICOMDIR's patients, a page the service answered with), the box stays
+// within the screen: its text scrolls and its buttons can be clicked.
+TEST_P(MessageBoxKind, ATallTextScrollsWithinTheScreen) {
+    const BoxKind& c = GetParam();
+    std::string text = "Following patient(s) found:\n";
+    for (int i = 1; i <= 300; ++i) {
+        text += "PATIENT^" + std::to_string(i) + "\n";
+    }
+    Show(c.yesNo, text, [&](CMessageBox& box) {
+        const QRect screen = box.screen()->availableGeometry();
+        EXPECT_LE(box.frameGeometry().height(), screen.height());
+        EXPECT_TRUE(screen.contains(box.ButtonBox()->geometry().translated(box.pos())));
+        EXPECT_TRUE(box.TextArea()->verticalScrollBar()->isVisible());
+        EXPECT_EQ(box.Text().toStdString(), text);
+        return static_cast<int>(QDialog::Accepted);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MessageBoxKind,
+                         ::testing::Values(BoxKind{"OkOnly", false, QMessageBox::Warning,
+                                                   QDialogButtonBox::Ok},
+                                           BoxKind{"YesNo", true, QMessageBox::Question,
+                                                   QDialogButtonBox::Yes | QDialogButtonBox::No}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(MessageBoxTest, YesNoAnswersFromTheKeyboard) {
+    const struct {
+        Qt::Key key;
+        bool yes;
+    } cases[] = {
+        {Qt::Key_Y, true}, {Qt::Key_N, false}, {Qt::Key_Return, true}, {Qt::Key_Escape, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        m_ui->dialogScripts.push_back([&](QDialog& box) {
+            return DriveDialog(box, [&](QDialog& d) { QTest::keyClick(&d, c.key); });
+        });
+        EXPECT_EQ(AskYesNo(nullptr, "Following patient(s) found:\n\n do you want to proceed?"),
+                  c.yes);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QWidget>
 
 ScriptedUi::ScriptedUi() {
@@ -76,6 +80,24 @@ int DriveDialog(QDialog& dialog, const std::function<void(QDialog&)>& act) {
     const int result = dialog.isVisible() ? static_cast<int>(QDialog::Rejected) : dialog.result();
     dialog.hide();
     return result;
+}
+
+bool DropOn(QWidget* target, const QStringList& paths) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    mime.setUrls(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
 }
 
 QImage Render(QWidget& widget) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
 #include <functional>
@@ -51,6 +52,10 @@ protected:
 // Runs a dialog the way a person would: shows it, lets `act` type and click on the real widgets,
 // and answers the result it closed with (Rejected when it stayed open).
 int DriveDialog(QDialog& dialog, const std::function<void(QDialog&)>& act);
+
+// Drags local paths over `target` and drops them there, as a file manager does; true when the
+// window took them.
+bool DropOn(QWidget* target, const QStringList& paths);
 
 // The widget rendered as it would be on screen.
 QImage Render(QWidget& widget);

@@ -1,8 +1,12 @@
 // Uploads with a DICOMDIR source: its patients are confirmed in a Yes/No box; No with nothing
 // else to send ends quietly, Yes lists its files after the File box's and the folder's.
 #include <QListWidget>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "UploadFixture.h"
+#include "app/dialogs/MessageBox.h"
 #include "studymodel/TestDicomDirBuilder.h"
 
 namespace {
@@ -37,6 +41,40 @@ TEST_F(MainWindowDicomDirTest, DeclinedPatientsWithNothingElseEndQuietly) {
     EXPECT_EQ(W<QListWidget>("listUpload")->count(), 0);
     EXPECT_FALSE(dlg.IsUploadRunning());
     EXPECT_TRUE(Enabled("btnExit"));
+}
+
+// A medium with 80 patients: the confirmation keeps every name and its Yes and No, and stays on
+// the screen with the names scrolling.
+TEST_F(MainWindowDicomDirTest, ManyPatientsScrollInsideTheScreen) {
+    std::vector<TestRecord> patients;
+    std::string names;
+    for (int i = 1; i <= 80; ++i) {
+        const std::string name = "PATIENT^NUMBER" + std::to_string(i);
+        patients.push_back(TestRecord{"PATIENT", {{"PatientName", name}}, {}});
+        names += name + "\n";
+    }
+    const QString dicomDir = m_work.path() + "/DICOMDIR";
+    ASSERT_TRUE(WriteTestDicomDir(dicomDir.toStdString(), patients));
+    Open();
+    Type("editDicomDir", dicomDir);
+    Seams().confirm = nullptr;
+    bool looked = false;
+    m_ui->dialogScripts.push_back([&](QDialog& dialog) {
+        auto& box = dynamic_cast<CMessageBox&>(dialog);
+        box.show();
+        QApplication::processEvents();
+        looked = true;
+        EXPECT_EQ(box.Text().toStdString(),
+                  "Following patient(s) found:\n" + names + "\n do you want to proceed?");
+        EXPECT_EQ(box.IconKind(), QMessageBox::Question);
+        EXPECT_LE(box.frameGeometry().height(), box.screen()->availableGeometry().height());
+        EXPECT_TRUE(box.TextArea()->verticalScrollBar()->isVisible());
+        return static_cast<int>(QDialog::Rejected);  // No
+    });
+    Click("btnUpload");
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(Text("lblStatus"), QStringLiteral("Starting..."));
+    EXPECT_TRUE(m_ui->messages.empty());
 }
 
 TEST_F(MainWindowDicomDirTest, FileThenFolderThenDicomDirAllGo) {

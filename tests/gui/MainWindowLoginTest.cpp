@@ -1,9 +1,12 @@
 // The Login button against the real local service: accepted, refused, cancelled, no service,
 // and the logoff; and the settings dialog from the main window.
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolButton>
+#include <future>
 
 #include "UploadFixture.h"
+#include "testkit/RawHttpServer.h"
 
 namespace {
 
@@ -139,6 +142,117 @@ TEST_F(MainWindowLoginTest, SettingsOkStoresAndShowsTheAddressCancelDoesNot) {
     Click("btnExit");
     Open();
     EXPECT_EQ(Text("lnkStorage"), QStringLiteral(CIRROLIFT_DEFAULT_SERVICE_URL));
+}
+
+// How the window looked while one of the login's requests was out, seen from a timer: a timer
+// that fires at all shows that the window's event loop kept running.
+struct BusyLook {
+    bool seen = false;
+    bool loginEnabled = true;
+    bool waitCursor = false;
+};
+
+class MainWindowStalledLoginTest : public MainWindowTest {
+protected:
+    // Polls until `out` says the request is out, then notes the look and runs `then` once.
+    void WhileOut(const std::function<bool()>& out, const std::function<void()>& then) {
+        m_poll.setInterval(10);
+        QObject::connect(&m_poll, &QTimer::timeout, [this, out, then] {
+            if (m_look.seen || !out()) {
+                return;
+            }
+            m_look.seen = true;
+            m_look.loginEnabled = Enabled("btnLogin");
+            const QCursor* cursor = QApplication::overrideCursor();
+            m_look.waitCursor = cursor && cursor->shape() == Qt::WaitCursor;
+            then();
+        });
+        m_poll.start();
+    }
+    void ExpectBusyThenIdle() {
+        EXPECT_TRUE(m_look.seen);
+        EXPECT_FALSE(m_look.loginEnabled);
+        EXPECT_TRUE(m_look.waitCursor);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+
+    QTimer m_poll;
+    BusyLook m_look;
+};
+
+// The real-address request on a service that takes the connection and never answers; it fails
+// once the service goes away. The close box meanwhile closes the window only after the answer.
+TEST_F(MainWindowStalledLoginTest, StalledRealAddressRequest) {
+    for (const bool closeMeanwhile : {false, true}) {
+        SCOPED_TRACE(closeMeanwhile);
+        RawHttpServer silent([](const RawHttpServer::Request&) {
+            return RawHttpServer::Reply::Fault(RawHttpServer::Action::Stall);
+        });
+        SeedString("AccessURL", silent.BaseUrl());
+        m_look = BusyLook();
+        CCirroliftDlg& dlg = Open();
+        Click("radioAccount");
+        bool openWhileOut = false;
+        WhileOut([&] { return !Enabled("btnLogin"); },
+                 [&] {
+                     if (closeMeanwhile) {
+                         dlg.close();
+                         openWhileOut = dlg.isVisible();
+                     }
+                     silent.Stop();
+                 });
+        Click("btnLogin");
+        m_poll.stop();
+        ExpectBusyThenIdle();
+        EXPECT_TRUE(m_ui->dialogs.empty());
+        if (closeMeanwhile) {
+            EXPECT_TRUE(openWhileOut);
+            EXPECT_FALSE(dlg.isVisible());
+            EXPECT_TRUE(m_ui->messages.empty());
+        } else {
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_EQ(m_ui->messages,
+                      std::vector<std::string>{"Failed to connect to the Norvane Cloud"});
+            EXPECT_EQ(Text("lblStatus"), QStringLiteral("Error"));
+            EXPECT_TRUE(Enabled("btnLogin"));
+        }
+        m_ui->messages.clear();
+        m_poll.disconnect();
+    }
+}
+
+// The login request itself is held by the service until the window has shown that it is busy;
+// the answer then logs in as it always did.
+TEST_F(MainWindowStalledLoginTest, StalledLoginRequest) {
+    using Reply = RawHttpServer::Reply;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::string base;
+    RawHttpServer server([&](const RawHttpServer::Request& request) {
+        if (request.Path() == "/php/getRealAddress.php") {
+            return Reply::Text(200, base);
+        }
+        if (request.Path() == "/php/remoteLogin.php") {
+            released.wait_for(std::chrono::seconds(30));
+            return Reply::Text(200, "OK");
+        }
+        return Reply::Text(200, "Q000000000042");
+    });
+    base = server.BaseUrl();
+    SeedString("AccessURL", base);
+    CCirroliftDlg& dlg = Open();
+    Click("radioAccount");
+    m_ui->dialogScripts.push_back(LoginWith("alice", "secret"));
+    WhileOut([&] { return !m_ui->dialogs.empty() && !Enabled("btnLogin"); },
+             [&] { release.set_value(); });
+    Click("btnLogin");
+    m_poll.stop();
+    ExpectBusyThenIdle();
+    EXPECT_TRUE(m_ui->messages.empty());
+    EXPECT_EQ(Text("lblLogin"), QStringLiteral("Logged as alice"));
+    EXPECT_EQ(Text("btnLogin"), QStringLiteral("Logoff..."));
+    EXPECT_TRUE(Enabled("btnLogin"));
+    EXPECT_EQ(dlg.m_login.AccountAccessCode(), "Q000000000042");
 }
 
 }  // namespace

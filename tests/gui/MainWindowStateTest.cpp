@@ -2,10 +2,18 @@
 // the About box.
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QToolButton>
+#include <QUrl>
 
 #include "MainWindowFixture.h"
 #include "app/controls/NewLabel.h"
@@ -48,12 +56,25 @@ TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAndCreatesTheKey) {
 // Any one source box with any text, blanks included, enables Upload for a vCD.
 TEST_F(MainWindowTest, TabOrderFollowsTheTemplate) {
     CCirroliftDlg& dlg = Open();
-    const QStringList expected = {
-        "editFolder", "checkRecursive", "editExtension", "checkIgnoreNonDicom",
-        "editFile",   "btnBrowseFile",  "editDicomDir",  "btnBrowseDicomDir",
-        "radioVcd",   "radioAccount",   "editExpire",    "btnLogin",
-        "listUpload", "editAccessCode", "btnUpload",     "btnSettings",
-        "btnExit"};
+    const QStringList expected = {"editFolder",
+                                  "btnBrowseFolder",
+                                  "checkRecursive",
+                                  "editExtension",
+                                  "checkIgnoreNonDicom",
+                                  "editFile",
+                                  "btnBrowseFile",
+                                  "editDicomDir",
+                                  "btnBrowseDicomDir",
+                                  "radioVcd",
+                                  "radioAccount",
+                                  "editExpire",
+                                  "btnLogin",
+                                  "listUpload",
+                                  "editAccessCode",
+                                  "btnCopyAccessCode",
+                                  "btnUpload",
+                                  "btnSettings",
+                                  "btnExit"};
     QStringList chain;
     QWidget* widget = W("editFolder");
     do {
@@ -206,6 +227,133 @@ TEST_F(MainWindowTest, FolderButtonInsideTheBoxChoosesAFolder) {
     browse->trigger();
     EXPECT_EQ(Text("editFolder"), m_work.path() + "/studies");
     EXPECT_EQ(m_ui->folderStarts, (std::vector<QString>{m_work.path(), m_work.path()}));
+
+    // From the keyboard: Tab from the box reaches the button, Space opens the chooser.
+    m_dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dlg.get()));
+    W("editFolder")->setFocus();
+    QTest::keyClick(W("editFolder"), Qt::Key_Tab);
+    ASSERT_TRUE(W("btnBrowseFolder")->hasFocus());
+    m_ui->folderAnswers = {m_work.path() + "/by-keyboard"};
+    QTest::keyClick(W("btnBrowseFolder"), Qt::Key_Space);
+    EXPECT_EQ(Text("editFolder"), m_work.path() + "/by-keyboard");
+}
+
+TEST_F(MainWindowTest, TheUploadListShowsWhenItHasTheFocus) {
+    CCirroliftDlg& dlg = Open();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QWidget* list = W("listUpload");
+    W("editExpire")->setFocus();
+    const QImage unfocused = Render(*list);
+    // Reached from the keyboard, as the styles draw focus marks only after keyboard moves.
+    QTest::keyClick(W("editExpire"), Qt::Key_Tab);
+    ASSERT_TRUE(list->hasFocus());
+    // Empty, the list has no current item whose focus mark the style would draw.
+    EXPECT_NE(Render(*list), unfocused);
+}
+
+TEST_F(MainWindowTest, CopyButtonTakesTheAccessCode) {
+    CCirroliftDlg& dlg = Open();
+    auto* code = W<QLineEdit>("editAccessCode");
+    auto* copy = W<QToolButton>("btnCopyAccessCode");
+    EXPECT_TRUE(code->isReadOnly());
+    EXPECT_EQ(copy->toolTip(), QStringLiteral("Copy access code"));
+    EXPECT_FALSE(copy->icon().isNull());
+    EXPECT_FALSE(copy->isEnabled());  // no code yet
+
+    code->setText(QStringLiteral("Q000000000042"));
+    ASSERT_TRUE(copy->isEnabled());
+    QGuiApplication::clipboard()->clear();
+    Click("btnCopyAccessCode");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Q000000000042"));
+
+    // The box is read-only, yet its text still copies the usual way.
+    QGuiApplication::clipboard()->clear();
+    dlg.activateWindow();
+    code->setFocus();
+    code->selectAll();
+    QTest::keyClick(code, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Q000000000042"));
+    QTest::keyClicks(code, QStringLiteral("x"));
+    EXPECT_EQ(code->text(), QStringLiteral("Q000000000042"));
+
+    // Neither an emptied box nor the account destination has a code to copy.
+    Click("radioVcd");
+    EXPECT_FALSE(copy->isEnabled());
+    code->setText(QStringLiteral("Q000000000042"));
+    Click("radioAccount");
+    EXPECT_FALSE(copy->isEnabled());
+}
+
+struct DropCase {
+    const char* label;
+    const char* name;  // made under the work folder; a trailing "/" makes a folder
+    const char* box;   // the box it fills
+};
+
+class MainWindowDropTest : public MainWindowTest, public ::testing::WithParamInterface<DropCase> {
+protected:
+    QString Make(const QString& name) const {
+        const QString path = m_work.path() + "/" + name;
+        if (name.endsWith('/')) {
+            QDir().mkpath(path);
+            return path.chopped(1);
+        }
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return path;
+    }
+};
+
+TEST_P(MainWindowDropTest, FillsTheBoxOfItsKindWhereverItIsDropped) {
+    const DropCase& c = GetParam();
+    Open();
+    const QString path = Make(QString::fromUtf8(c.name));
+    // On the window itself, and on a box of another kind, whose own text drop would insert the
+    // file's address at the caret.
+    for (const char* target : {"groupSource", "editFile", "editExtension", "listUpload"}) {
+        SCOPED_TRACE(target);
+        for (const char* box : {"editFolder", "editFile", "editDicomDir"}) {
+            W<QLineEdit>(box)->clear();
+        }
+        ASSERT_TRUE(DropOn(W(target), {path}));
+        for (const char* box : {"editFolder", "editFile", "editDicomDir"}) {
+            EXPECT_EQ(Text(box), std::string(box) == c.box ? path : QString()) << box;
+        }
+        EXPECT_TRUE(Enabled("btnUpload"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MainWindowDropTest,
+    ::testing::Values(DropCase{"Folder", "studies/", "editFolder"},
+                      DropCase{"FolderNamedDicomDir", "DICOMDIR/", "editFolder"},
+                      DropCase{"DicomDir", "cd/DICOMDIR", "editDicomDir"},
+                      DropCase{"DicomDirLowerCase", "cd/dicomdir", "editDicomDir"},
+                      DropCase{"DicomDirMixedCase", "cd/DicomDir", "editDicomDir"},
+                      DropCase{"DicomFile", "scan.dcm", "editFile"},
+                      DropCase{"NameStartingWithDicomDir", "cd/DICOMDIR.bak", "editFile"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(MainWindowDropTest, SeveralPathsFillTheirBoxesAndTextStaysText) {
+    Open();
+    const QString folder = Make("a/");
+    const QString dicomDir = Make("DICOMDIR");
+    const QString first = Make("first.dcm");
+    const QString second = Make("second.dcm");
+    ASSERT_TRUE(DropOn(m_dlg.get(), {first, folder, second, dicomDir}));
+    EXPECT_EQ(Text("editFolder"), folder);
+    EXPECT_EQ(Text("editFile"), first);  // only one fits: the first
+    EXPECT_EQ(Text("editDicomDir"), dicomDir);
+
+    // Plain text is not a path: the window leaves it to the box.
+    QMimeData text;
+    text.setText(QStringLiteral("dcm"));
+    QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_dlg.get(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
 
 TEST_F(MainWindowTest, AboutFromTheContextMenuAndF1) {

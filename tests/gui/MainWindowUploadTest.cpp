@@ -18,41 +18,66 @@ protected:
     bool Finished() const { return Enabled("btnExit"); }
 };
 
+// A refusal leaves the list and the code of the previous run exactly as they are; a command
+// that gets as far as gathering files empties both before any box of its own, so that box never
+// stands beside the previous run's list or code.
 TEST_F(MainWindowUploadTest, RefusalsTellTheUserAndStartNothing) {
     struct Case {
         const char* name;
         bool account;
         const char* file;
         const char* folder;
-        std::string message;  // empty: none
+        const char* dicomDir;
+        std::string message;  // the box's text, or the start of the question's
         std::string status;
+        bool cleared;  // the list and the code were gone by the box
     };
     const QString empty = m_work.path() + "/empty";
     QDir().mkpath(empty);
+    // A file that is no DICOMDIR still brings the confirmation, naming nobody.
+    const QString notDicomDir = m_work.path() + "/not-a-dicomdir";
+    QFile(notDicomDir).open(QIODevice::WriteOnly);
     const Case cases[] = {
-        {"no source", false, "", "", "Specify either source folder or file",
-         "Specify either source folder or file"},
-        {"account without login", true, "a.dcm", "", "You have to login to Halcyra first",
-         "You have to login to Halcyra first"},
-        {"no files found", false, "", "EMPTY", "No files found", "No files found"},
+        {"no source", false, "", "", "", "Specify either source folder or file",
+         "Specify either source folder or file", false},
+        {"account without login", true, "a.dcm", "", "", "You have to login to Halcyra first",
+         "You have to login to Halcyra first", false},
+        {"no files found", false, "", "EMPTY", "", "No files found", "No files found", true},
+        {"patients declined", false, "", "", "NOT-A-DICOMDIR",
+         "Following patient(s) found:", "Starting...", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CCirroliftDlg& dlg = Open();
-        List()->addItem(QStringLiteral("left from before"));
         if (c.account) {
             Click("radioAccount");
         }
         Type("editFile", QString::fromUtf8(c.file));
         Type("editFolder", QString::fromUtf8(c.folder) == "EMPTY" ? empty : QString());
-        m_ui->messages.clear();
+        Type("editDicomDir", *c.dicomDir ? notDicomDir : QString());
+        List()->addItem(QStringLiteral("left from before"));
+        W<QLineEdit>("editAccessCode")->setText(QStringLiteral("Q000000000001"));
+
+        std::vector<std::string> shown;
+        std::vector<bool> clearedByThen;
+        auto look = [&](const std::string& text) {
+            shown.push_back(text);
+            clearedByThen.push_back(List()->count() == 0 && Text("editAccessCode").isEmpty());
+        };
+        Seams().message = [&](QWidget*, const std::string& text) { look(text); };
+        Seams().confirm = [&](QWidget*, const std::string& text) {
+            look(text);
+            return false;
+        };
         dlg.OnUpload();
-        EXPECT_EQ(m_ui->messages, std::vector<std::string>{c.message});
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].substr(0, c.message.size()), c.message);
+        EXPECT_EQ(clearedByThen[0], c.cleared);
         EXPECT_EQ(Text("lblStatus").toStdString(), c.status);
         EXPECT_FALSE(dlg.IsUploadRunning());
         EXPECT_TRUE(Enabled("btnExit"));
-        // Only a command that got as far as gathering files empties the list.
-        EXPECT_EQ(List()->count(), std::string(c.name) == "no files found" ? 0 : 1);
+        EXPECT_EQ(List()->count(), c.cleared ? 0 : 1);
+        EXPECT_EQ(Text("editAccessCode"), c.cleared ? QString() : QStringLiteral("Q000000000001"));
         m_dlg.reset();
     }
 }
@@ -153,14 +178,17 @@ TEST_F(MainWindowUploadTest, RunningUploadKeepsTheWindowOpenUntilItEnds) {
     ASSERT_TRUE(dlg.IsUploadRunning());
     EXPECT_FALSE(Enabled("btnExit"));
 
-    // Typing brings Upload back, but a second run is refused.
+    // Typing brings Upload back, but a second run is refused and leaves the run's list and
+    // code alone.
     Type("editDicomDir", QStringLiteral("x"));
     EXPECT_TRUE(Enabled("btnUpload"));
+    W<QLineEdit>("editAccessCode")->setText(QStringLiteral("Q000000000001"));
     Click("btnUpload");
     EXPECT_EQ(m_ui->messages,
               std::vector<std::string>{"Please wait till previous Virtual CD is uploaded"});
     EXPECT_EQ(Text("lblStatus"), QStringLiteral("Starting..."));
     EXPECT_EQ(List()->count(), 1);
+    EXPECT_EQ(Text("editAccessCode"), QStringLiteral("Q000000000001"));
 
     QTest::keyClick(&dlg, Qt::Key_Escape);
     dlg.close();
@@ -168,6 +196,12 @@ TEST_F(MainWindowUploadTest, RunningUploadKeepsTheWindowOpenUntilItEnds) {
     EXPECT_TRUE(dlg.isVisible());
 
     Type("editFile", QStringLiteral("changed during the run"));
+    // A drop then does what typing does.
+    const QString dropped = m_work.path() + "/dropped";
+    QDir().mkpath(dropped);
+    ASSERT_TRUE(DropOn(&dlg, {dropped}));
+    EXPECT_EQ(Text("editFolder"), dropped);
+    EXPECT_TRUE(Enabled("btnUpload"));
     silent.Stop();
     ASSERT_TRUE(WaitUntil([&] { return Finished(); }, 60000));
     EXPECT_EQ(m_ui->messages.back(), "Failed to connect to the Norvane Cloud");

@@ -1,0 +1,120 @@
+#include "app/dialogs/MessageBox.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+
+namespace {
+
+// Wider lines wrap: a box as wide as the screen is no easier to read.
+constexpr int kMaxTextWidthChars = 70;
+
+}  // namespace
+
+CMessageBox::CMessageBox(QWidget* parent, const QString& caption, const QString& text,
+                         Buttons buttons)
+    : QDialog(parent),
+      m_icon(buttons == Buttons::Ok ? QMessageBox::Warning : QMessageBox::Question) {
+    setObjectName(QStringLiteral("CMessageBox"));
+    setWindowTitle(caption);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("labelIcon"));
+    const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    icon->setPixmap(style()
+                        ->standardIcon(buttons == Buttons::Ok ? QStyle::SP_MessageBoxWarning
+                                                              : QStyle::SP_MessageBoxQuestion,
+                                       nullptr, this)
+                        .pixmap(iconSize, iconSize));
+    icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+    m_pText = new QLabel(this);
+    m_pText->setObjectName(QStringLiteral("labelText"));
+    m_pText->setTextFormat(Qt::PlainText);
+    m_pText->setText(text);
+    m_pText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_pText->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    const QFontMetrics metrics(m_pText->font());
+    const int widest = metrics.boundingRect(QRect(0, 0, 100000, 100000), 0, text).width();
+    const int textWidth = std::min(widest, metrics.averageCharWidth() * kMaxTextWidthChars);
+    m_pText->setWordWrap(widest > textWidth);
+    m_pText->setFixedWidth(std::max(textWidth, 1));
+    m_pText->setFixedHeight(m_pText->heightForWidth(m_pText->width()) > 0
+                                ? m_pText->heightForWidth(m_pText->width())
+                                : m_pText->sizeHint().height());
+
+    m_pScroll = new QScrollArea(this);
+    m_pScroll->setObjectName(QStringLiteral("scrollText"));
+    m_pScroll->setFrameShape(QFrame::NoFrame);
+    m_pScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pScroll->setWidget(m_pText);
+    m_pScroll->setFocusPolicy(Qt::NoFocus);
+
+    m_pButtons =
+        new QDialogButtonBox(buttons == Buttons::Ok ? QDialogButtonBox::Ok
+                                                    : QDialogButtonBox::Yes | QDialogButtonBox::No,
+                             this);
+    m_pButtons->setCenterButtons(style()->styleHint(QStyle::SH_MessageBox_CenterButtons));
+    connect(m_pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QPushButton* first =
+        m_pButtons->button(buttons == Buttons::Ok ? QDialogButtonBox::Ok : QDialogButtonBox::Yes);
+    first->setDefault(true);
+    first->setFocus();
+
+    m_pLayout = new QGridLayout(this);
+    m_pLayout->addWidget(icon, 0, 0);
+    m_pLayout->addWidget(m_pScroll, 0, 1);
+    m_pLayout->addWidget(m_pButtons, 1, 0, 1, 2);
+    m_pLayout->setSizeConstraint(QLayout::SetFixedSize);
+    FitToScreen();
+}
+
+QString CMessageBox::Text() const {
+    return m_pText->text();
+}
+
+void CMessageBox::showEvent(QShowEvent* event) {
+    // The screen is known for sure only now, and it may be smaller than the one guessed.
+    FitToScreen();
+    QDialog::showEvent(event);
+}
+
+void CMessageBox::FitToScreen() {
+    const QWidget* anchor = parentWidget() ? parentWidget() : this;
+    const QScreen* screen = anchor->screen();
+    // Three quarters of the screen at most: a box from edge to edge hides what it is about.
+    const int available = (screen ? screen->availableGeometry().height() : 600) * 3 / 4;
+    // Room for the title bar, which the window system adds outside the box.
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const QMargins margins = m_pLayout->contentsMargins();
+    const int chrome = titleBar + margins.top() + margins.bottom() +
+                       std::max(m_pLayout->verticalSpacing(), 0) + m_pButtons->sizeHint().height();
+    const int textHeight = m_pText->height();
+    const int room = std::max(available - chrome, 3 * m_pText->fontMetrics().lineSpacing());
+    const bool scrolls = textHeight > room;
+    m_pScroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_pScroll->setFixedSize(
+        m_pText->width() + (scrolls ? m_pScroll->verticalScrollBar()->sizeHint().width() : 0),
+        std::min(textHeight, room));
+}
+
+void CMessageBox::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        for (QAbstractButton* button : m_pButtons->buttons()) {
+            const QKeyCombination withAlt(Qt::AltModifier, static_cast<Qt::Key>(event->key()));
+            if (QKeySequence::mnemonic(button->text()) == QKeySequence(withAlt)) {
+                button->click();
+                return;
+            }
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
