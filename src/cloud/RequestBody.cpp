@@ -25,6 +25,23 @@ ssize_t ReadAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
     return got;
 }
 
+// What a path that is not a regular file is, for the reason a person reads.
+const char* FileKindName(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a named pipe";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    return "not a file";
+}
+
 }  // namespace
 
 RequestBody::~RequestBody() {
@@ -43,22 +60,48 @@ void RequestBody::AddBytes(std::string bytes) {
     m_segments.push_back(std::move(segment));
 }
 
-void RequestBody::AddFilePart(const std::string& path, std::size_t sniffSize,
-                              const PartHeadMaker& headFor) {
-    Segment file;
-    file.path = path;
-    file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file.fd < 0) {
-        throw FormPostError(SystemError("Cannot open file", path, errno));
+OpenedFile OpenFileForSending(const std::string& path) {
+    OpenedFile opened;
+    // Opened without blocking and measured before any read: a named pipe or a device given as a
+    // file would otherwise hold the worker at open or at its first read for ever.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        opened.error = SystemError("Cannot open file", path, errno);
+        return opened;
     }
     struct stat info {};
-    const int statError = fstat(file.fd, &info) != 0 ? errno : 0;
-    if (statError != 0 || !S_ISREG(info.st_mode)) {
-        close(file.fd);
-        throw FormPostError(statError != 0 ? SystemError("Cannot measure file", path, statError)
-                                           : "Not a regular file \"" + path + "\"");
+    if (fstat(fd, &info) != 0) {
+        opened.error = SystemError("Cannot measure file", path, errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        opened.error =
+            "Not a regular file (" + std::string(FileKindName(info.st_mode)) + ") \"" + path + "\"";
+    } else {
+        opened.fd = fd;
+        opened.size = static_cast<std::uint64_t>(info.st_size);
+        return opened;
     }
-    file.size = static_cast<std::uint64_t>(info.st_size);
+    close(fd);
+    return opened;
+}
+
+std::string WhyNotSendable(const std::string& path) {
+    OpenedFile opened = OpenFileForSending(path);
+    if (opened.fd >= 0) {
+        close(opened.fd);
+    }
+    return opened.error;
+}
+
+void RequestBody::AddFilePart(const std::string& path, std::size_t sniffSize,
+                              const PartHeadMaker& headFor) {
+    const OpenedFile opened = OpenFileForSending(path);
+    if (opened.fd < 0) {
+        throw FormPostError(opened.error);
+    }
+    Segment file;
+    file.path = path;
+    file.fd = opened.fd;
+    file.size = opened.size;
     m_segments.push_back(file);  // the destructor closes it from here on
 
     std::string head = headFor(ReadFirstBytes(file, sniffSize));

@@ -6,6 +6,17 @@
 #include <string>
 #include <vector>
 
+// A file opened for sending: only a regular file, opened so that the open itself can never wait
+// (a named pipe, a socket or a device is refused at once, with its kind in the reason).
+struct OpenedFile {
+    int fd = -1;             // the open file, owned by the caller; -1 when refused
+    std::uint64_t size = 0;  // its length when opened
+    std::string error;       // why not, for a person
+};
+OpenedFile OpenFileForSending(const std::string& path);
+// The same check without keeping the file open: empty when the path would be sent.
+std::string WhyNotSendable(const std::string& path);
+
 // A request body that is sent as it is read: literal bytes kept in memory (heads, text values)
 // and files read in pieces straight into the sender's buffer. Its length is known before the
 // first byte goes out. Files are opened and measured when they are added, so a file that cannot

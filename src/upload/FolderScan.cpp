@@ -72,10 +72,24 @@ std::string AbsoluteFolder(const std::string& folder) {
     return out;
 }
 
-// The folder's entries without "." and "..", each classified through links (a link to nothing,
-// or an entry gone since the listing, counts as a file), sorted by name with ASCII letters folded
-// (byte order breaks ties), so every machine lists in the same order.
-std::vector<DirEntry> ListFolder(DIR* dir) {
+// The system's text for an error number.
+std::string ErrorText(int error) {
+    return std::strerror(error);
+}
+
+void Skip(std::vector<SkippedPath>* skipped, std::string path, int error) {
+    if (skipped != nullptr) {
+        skipped->push_back(SkippedPath{std::move(path), ErrorText(error)});
+    }
+}
+
+// The folder's entries without "." and "..", each classified through links, sorted by name with
+// ASCII letters folded (byte order breaks ties), so every machine lists in the same order. A
+// link to nothing counts as a file (its send then fails with its reason); an entry whose type
+// cannot be told for another reason (too many links, gone since the listing) is skipped and
+// reported under `folder`.
+std::vector<DirEntry> ListFolder(DIR* dir, const std::string& folder,
+                                 std::vector<SkippedPath>* skipped) {
     std::vector<DirEntry> entries;
     const int fd = ::dirfd(dir);
     while (const dirent* ent = ::readdir(dir)) {
@@ -89,7 +103,20 @@ std::vector<DirEntry> ListFolder(DIR* dir) {
         } else if (ent->d_type != DT_REG) {
             // Links, and file systems that do not tell the type, need a look at the target.
             struct stat st;
-            entry.isDir = ::fstatat(fd, ent->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            if (::fstatat(fd, ent->d_name, &st, 0) == 0) {
+                entry.isDir = S_ISDIR(st.st_mode);
+            } else {
+                const int error = errno;
+                struct stat self;
+                const bool danglingLink =
+                    error == ENOENT &&
+                    ::fstatat(fd, ent->d_name, &self, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(self.st_mode);
+                if (!danglingLink) {
+                    Skip(skipped, folder + entry.name, error);
+                    continue;
+                }
+            }
         }
         entries.push_back(std::move(entry));
     }
@@ -103,11 +130,11 @@ std::vector<DirEntry> ListFolder(DIR* dir) {
 // The probe's answers for the candidates of one folder. The probe's time goes into opening
 // files, not into computing, so a large folder's candidates are shared among a few threads,
 // each opening names within the same open folder; the answers keep the candidates' order.
-std::vector<char> ProbeCandidates(int fd, const std::vector<const DirEntry*>& candidates) {
-    std::vector<char> dicom(candidates.size(), 0);
+std::vector<int> ProbeCandidates(int fd, const std::vector<const DirEntry*>& candidates) {
+    std::vector<int> dicom(candidates.size(), 0);
     auto probe = [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            dicom[i] = IsDicomFileAt(fd, candidates[i]->name.c_str()) ? 1 : 0;
+            dicom[i] = ProbeDicomFileAt(fd, candidates[i]->name.c_str());
         }
     };
     constexpr size_t kPerThread = 256;
@@ -131,63 +158,80 @@ std::vector<char> ProbeCandidates(int fd, const std::vector<const DirEntry*>& ca
     return dicom;
 }
 
-void ScanAbsoluteFolder(std::vector<std::string>& files, const std::string& folder,
-                        const ScanOptions& options, std::vector<FolderId>& path) {
+// The folder as it is reported: its path without the trailing "/" (the root stays "/").
+std::string FolderForReport(const std::string& folder) {
+    return folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
+}
+
+struct ScanWalk {
+    std::vector<std::string>& files;
+    const ScanOptions& options;
+    std::vector<SkippedPath>* skipped;
+    std::vector<FolderId> path;  // the folders on the way down, to end link cycles
+};
+
+void ScanAbsoluteFolder(ScanWalk& walk, const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
+        Skip(walk.skipped, FolderForReport(folder), errno);
         return;
     }
     FolderHandle dir(::fdopendir(fd), &::closedir);
     struct stat st;
     if (!dir) {
+        Skip(walk.skipped, FolderForReport(folder), errno);
         ::close(fd);
         return;
     }
     if (::fstat(fd, &st) != 0) {
+        Skip(walk.skipped, FolderForReport(folder), errno);
         return;
     }
     const FolderId id{st.st_dev, st.st_ino};
-    if (std::find(path.begin(), path.end(), id) != path.end()) {
-        return;
+    if (std::find(walk.path.begin(), walk.path.end(), id) != walk.path.end()) {
+        return;  // a link back to a folder on the way down: a cycle, not a fault
     }
-    const std::vector<DirEntry> entries = ListFolder(dir.get());
+    const std::vector<DirEntry> entries = ListFolder(dir.get(), folder, walk.skipped);
 
     std::vector<const DirEntry*> candidates;
     for (const DirEntry& entry : entries) {
-        if (!entry.isDir && MatchesExtension(entry.name, options.m_strExtension)) {
+        if (!entry.isDir && MatchesExtension(entry.name, walk.options.m_strExtension)) {
             candidates.push_back(&entry);
         }
     }
     // The probe opens each name within the open folder, which spares the walk down the path.
-    const std::vector<char> dicom = options.m_bIgnoreNonDicom
-                                        ? ProbeCandidates(fd, candidates)
-                                        : std::vector<char>(candidates.size(), 1);
+    const std::vector<int> dicom = walk.options.m_bIgnoreNonDicom
+                                       ? ProbeCandidates(fd, candidates)
+                                       : std::vector<int>(candidates.size(), 1);
     for (size_t i = 0; i < candidates.size(); ++i) {
-        if (dicom[i]) {
-            files.push_back(folder + candidates[i]->name);
+        if (dicom[i] == 1) {
+            walk.files.push_back(folder + candidates[i]->name);
+        } else if (dicom[i] < 0) {
+            Skip(walk.skipped, folder + candidates[i]->name, -dicom[i]);
         }
     }
     // Closed before going down, so a deep tree never holds one descriptor per level.
     dir.reset();
 
-    if (!options.m_bRecursive) {
+    if (!walk.options.m_bRecursive) {
         return;
     }
-    path.push_back(id);
+    walk.path.push_back(id);
     for (const DirEntry& entry : entries) {
         if (entry.isDir) {
-            ScanAbsoluteFolder(files, folder + entry.name + "/", options, path);
+            ScanAbsoluteFolder(walk, folder + entry.name + "/");
         }
     }
-    path.pop_back();
+    walk.path.pop_back();
 }
 
 }  // namespace
 
-void ScanFolder(std::vector<std::string>& files, std::string folder, ScanOptions& options) {
+void ScanFolder(std::vector<std::string>& files, std::string folder, ScanOptions& options,
+                std::vector<SkippedPath>* skipped) {
     if (options.m_strExtension.empty()) {
         options.m_strExtension = "*";
     }
-    std::vector<FolderId> path;
-    ScanAbsoluteFolder(files, AbsoluteFolder(folder), options, path);
+    ScanWalk walk{files, options, skipped, {}};
+    ScanAbsoluteFolder(walk, AbsoluteFolder(folder));
 }

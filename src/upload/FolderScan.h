@@ -10,6 +10,12 @@ struct ScanOptions {
     bool m_bIgnoreNonDicom = false;  // keep only files that pass IsDicomFile
 };
 
+// A path the scan met but could not look into or read, and why (the system's error text).
+struct SkippedPath {
+    std::string strPath;
+    std::string strReason;
+};
+
 // Appends the folder's matching files to files, in this order: the folder's own files sorted
 // by name (ASCII letters folded), then each subfolder in the same order, depth first, when
 // options.m_bRecursive. Each entry is the folder's absolute path (relative folders are taken from
@@ -18,9 +24,15 @@ struct ScanOptions {
 // A name matches when it ends, ignoring case, in "." and the extension, where * and ? in the
 // extension are wildcards; the extension "*" matches every name. Links are followed; a link to
 // nothing counts as a file; a folder already on the way down is not entered again, so a link
-// cycle ends, while a file reached twice through links is listed twice. Directories are never
-// files. A folder that cannot be read adds nothing. An empty extension is set to "*" in options.
-void ScanFolder(std::vector<std::string>& files, std::string folder, ScanOptions& options);
+// cycle ends silently, while a file reached twice through links is listed twice. Directories are
+// never files. An empty extension is set to "*" in options.
+//
+// A path that fails with an error adds nothing to files and is appended to skipped (when given)
+// with the reason: a folder that cannot be opened (the folder itself included), an entry whose
+// type cannot be told (a chain of too many links, an entry gone since the listing), and with the
+// probe a candidate that cannot be opened. Only a link cycle and a link to nothing stay silent.
+void ScanFolder(std::vector<std::string>& files, std::string folder, ScanOptions& options,
+                std::vector<SkippedPath>* skipped = nullptr);
 
 // True when the file carries the DICOM signature: the four bytes "DICM" at offset 128. A file
 // that is missing, shorter, unreadable, or not a regular file answers false. Reads 4 bytes.
@@ -30,6 +42,9 @@ inline bool IsDicomFile(const std::string& path) {
 }
 // The same for a name within an open folder (its descriptor, or AT_FDCWD), as the scan probes.
 bool IsDicomFileAt(int folderFd, const char* name);
+// The probe's full answer: 1 DICOM, 0 not DICOM (also a pipe, a device or a short file), or the
+// negated errno when the name cannot be opened at all.
+int ProbeDicomFileAt(int folderFd, const char* name);
 
 // The name test of the scan, for one name and an extension as typed.
 bool MatchesExtension(const std::string& name, const std::string& extension);

@@ -57,7 +57,7 @@ UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& 
         files.push_back(state.m_strFile);
     }
     if (!state.m_strFolder.empty()) {
-        ScanFolder(files, state.m_strFolder, state);
+        ScanFolder(files, state.m_strFolder, state, &result.skipped);
     }
     if (!state.m_strDicomDir.empty() && !AddDicomDirFiles(files, state.m_strDicomDir, prompter) &&
         files.empty()) {

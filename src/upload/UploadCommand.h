@@ -49,6 +49,10 @@ struct UploadCommandResult {
     // empty). The front end frees its previous job and keeps this one in its place; it must stay
     // alive and untouched while its worker runs.
     std::unique_ptr<CUploadJob> job;
+    // Paths the folder scan met but could not read, with the reason, in the order met. Nothing
+    // under them was considered, so a front end reports them and a run that skipped any is not a
+    // full success, whatever its files did.
+    std::vector<SkippedPath> skipped;
 
     bool Ready() const { return refusal == UploadRefusal::None; }
 };

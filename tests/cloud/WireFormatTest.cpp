@@ -137,6 +137,21 @@ TEST_F(WireFormat, FilePartTypeComesFromItsContent) {
         {"notes.dcm", "plain words in a line\n", "text/plain"},
         {"noise.dat", std::string("\x01\xfe\x00\x93\x17\x88\x00\x05\xaa", 9),
          "application/octet-stream"},
+        // The common image and document types keep the names libmagic's database gives them.
+        {"scan.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "image/png"},
+        {"photo.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11), "image/jpeg"},
+        {"anim.gif", "GIF89a\x04\x00\x04\x00", "image/gif"},
+        {"page.tif", std::string("II*\0\x08\0\0\0", 8), "image/tiff"},
+        {"page2.tif", std::string("MM\0*\0\0\0\x08", 8), "image/tiff"},
+        {"report.pdf", "%PDF-1.4\n1 0 obj\n", "application/pdf"},
+        {"print.ps", "%!PS-Adobe-3.0\n", "application/postscript"},
+        {"bundle.zip", std::string("PK\x03\x04\x14\0\0\0", 8), "application/zip"},
+        {"notes.gz", std::string("\x1F\x8B\x08\0\0\0\0\0", 8), "application/gzip"},
+        {"icon.bmp", std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18),
+         "image/bmp"},
+        {"letter.txt", "BM is how the memo starts\n", "text/plain"},
+        {"data.json", "{\"a\": 1}\n", "application/json"},
+        {"table.csv", "a,b,c\n1,2,3\n4,5,6\n", "text/csv"},
     };
     for (const auto& c : cases) {
         const std::string path = dir.WriteFile(c.name, c.bytes);

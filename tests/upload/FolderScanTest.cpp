@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -123,6 +125,78 @@ TEST_F(FolderScanTest, MissingFolderAddsNothing) {
     options.m_bRecursive = true;
     EXPECT_TRUE(Scan(options, "no-such-folder").empty());
     EXPECT_TRUE(Scan(options, "study/a.dcm").empty());  // a file is not a folder
+}
+
+// A chain of more links than the system follows (40 on Linux) ending at target: opening it fails
+// with ELOOP even for root, which reads any file whatever its mode.
+std::string MakeLinkChain(TempTree& tree, const std::string& at, const std::string& target) {
+    std::string next = target;
+    for (int i = 0; i < 45; ++i) {
+        const std::string name = "chain/" + at + std::to_string(i);
+        tree.MakeLink(name, next);
+        next = tree.Path(name);
+    }
+    return next;
+}
+
+TEST_F(FolderScanTest, PathsThatCannotBeReadAreReportedAndAddNothing) {
+    const std::string loop = std::strerror(ELOOP);
+    const std::string missing = std::strerror(ENOENT);
+    const std::string notDir = std::strerror(ENOTDIR);
+    tree.MakeLink("study/sub/far", MakeLinkChain(tree, "dir", tree.Path("study/empty")));
+    tree.MakeLink("study/far.dcm", MakeLinkChain(tree, "file", tree.Path("study/a.dcm")));
+    tree.MakeLink("study/sub/loop", "..");  // a cycle stays a silent skip
+    tree.MakeLink("mixed/dangling.dcm", "gone.dcm");
+    tree.MakeDicom("mixed/real.dcm");
+
+    const struct {
+        const char* name;
+        const char* folder;
+        bool recursive;
+        bool probe;
+        std::vector<std::string> files;
+        std::vector<SkippedPath> skipped;
+    } cases[] = {
+        {"entries behind too many links",
+         "study",
+         true,
+         false,
+         {"study/.hidden.dcm", "study/a.dcm", "study/B.Dcm", "study/series.dcm/x.dcm",
+          "study/sub/y.DCM", "study/sub/deeper/z.dcm"},
+         {{tree.Path("study/far.dcm"), loop}, {tree.Path("study/sub/far"), loop}}},
+        {"a missing folder",
+         "no-such-folder",
+         true,
+         false,
+         {},
+         {{tree.Path("no-such-folder"), missing}}},
+        {"a file given as the folder",
+         "study/a.dcm",
+         false,
+         false,
+         {},
+         {{tree.Path("study/a.dcm"), notDir}}},
+        {"the probe cannot open a link to nothing",
+         "mixed",
+         false,
+         true,
+         {"mixed/real.dcm"},
+         {{tree.Path("mixed/dangling.dcm"), missing}}},
+    };
+    for (const auto& c : cases) {
+        ScanOptions options;
+        options.m_bRecursive = c.recursive;
+        options.m_bIgnoreNonDicom = c.probe;
+        std::vector<std::string> files;
+        std::vector<SkippedPath> skipped;
+        ScanFolder(files, tree.Path(c.folder), options, &skipped);
+        EXPECT_EQ(files, Paths(c.files)) << c.name;
+        ASSERT_EQ(skipped.size(), c.skipped.size()) << c.name;
+        for (size_t i = 0; i < skipped.size(); ++i) {
+            EXPECT_EQ(skipped[i].strPath, c.skipped[i].strPath) << c.name;
+            EXPECT_EQ(skipped[i].strReason, c.skipped[i].strReason) << c.name;
+        }
+    }
 }
 
 TEST_F(FolderScanTest, LinkCycleEndsAndFilesReachedTwiceAreListedTwice) {
