@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 // cirrolift-upload's exit status, for scripts.
 enum CliExitCode : int {
     kExitAllSent = 0,
@@ -9,5 +11,13 @@ enum CliExitCode : int {
     kExitNoAccessCode = 4,
     kExitNoFiles = 5,
     kExitLoginRefused = 6,
-    kExitDeclined = 7,  // the DICOMDIR's patients were declined and nothing else was found
+    kExitDeclined = 7,          // the DICOMDIR's patients were declined and nothing else was found
+    kExitCancelled = 8,         // Ctrl-C (SIGINT or SIGTERM) stopped the run
+    kExitStoppedAnswering = 9,  // the service stopped answering and the run gave up
+    kExitPathsSkipped = 10,     // every file found was sent, but some paths could not be read
 };
+
+// The status that wins when several apply: the first of 2, 3, 4, 5, 6, 7, 8, 9, 1, 10, 0. A
+// script learns the gravest thing first: nothing could start, then the run was cut short, then
+// files failed, then paths were never considered.
+int WinningExitStatus(std::initializer_list<int> statuses);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cli/CliTexts.h"
+#include "upload/UploadJob.h"
 
 namespace {
 
@@ -37,6 +38,42 @@ const ValueOption kValueOptions[] = {
     {"--account", nullptr, &CliOptions::account},
 };
 
+// Options whose value is a whole number within a range.
+struct NumberOption {
+    const char* name;
+    int CliOptions::*member;
+    int lowest;
+    int highest;
+};
+
+const NumberOption kNumberOptions[] = {
+    {"--parallel", &CliOptions::parallel, kMinParallel, kMaxParallel},
+    {"--retries", &CliOptions::retries, 0, kMaxTries - 1},
+};
+
+bool ParseNumber(const std::string& text, int lowest, int highest, int& value) {
+    if (text.empty() || text.size() > 3 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    value = std::stoi(text);
+    return value >= lowest && value <= highest;
+}
+
+// The option's value: after "=", else the next argument (which is then consumed).
+bool TakeValue(const std::string& arg, size_t equals, int argc, const char* const* argv, int& i,
+               std::string& value) {
+    if (equals != std::string::npos) {
+        value = arg.substr(equals + 1);
+        return true;
+    }
+    if (i + 1 < argc) {
+        value = argv[++i];
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std::string& error) {
@@ -57,11 +94,7 @@ bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std
             }
             known = true;
             std::string value;
-            if (equals != std::string::npos) {
-                value = arg.substr(equals + 1);
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
+            if (!TakeValue(arg, equals, argc, argv, i, value)) {
                 error = std::string(kCliMissingValue) + option.name;
                 return false;
             }
@@ -69,6 +102,23 @@ bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std
                 options.*option.text = value;
             } else {
                 options.*option.optional = value;
+            }
+        }
+        for (const NumberOption& option : kNumberOptions) {
+            if (known || name != option.name) {
+                continue;
+            }
+            known = true;
+            std::string value;
+            if (!TakeValue(arg, equals, argc, argv, i, value)) {
+                error = std::string(kCliMissingValue) + option.name;
+                return false;
+            }
+            if (!ParseNumber(value, option.lowest, option.highest, options.*option.member)) {
+                error = std::string(kCliBadNumber) + option.name + " " + value + " (" +
+                        std::to_string(option.lowest) + " to " + std::to_string(option.highest) +
+                        ")";
+                return false;
             }
         }
         if (!known) {

@@ -16,10 +16,13 @@ struct CliOptions {
     std::optional<std::string> account;
     bool dryRun = false;
     bool quiet = false;
+    int parallel = 4;  // files in flight at once
+    int retries = 2;   // further tries of a request that met a passing fault
     bool help = false;
     bool version = false;
 };
 
 // Reads argv[1..]. Options take their value as the next argument or after "=". False with a
-// reason in error for an unknown option, a missing value or a stray argument.
+// reason in error for an unknown option, a missing value, a number out of its range or a stray
+// argument.
 bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std::string& error);

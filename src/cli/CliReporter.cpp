@@ -46,6 +46,18 @@ int ExitCodeForFailure(uint32_t code) {
     }
 }
 
+int ExitCodeForEnd(UploadRunEnd end, bool allSent) {
+    switch (end) {
+        case UploadRunEnd::Cancelled:
+            return kExitCancelled;
+        case UploadRunEnd::StoppedAnswering:
+            return kExitStoppedAnswering;
+        case UploadRunEnd::Completed:
+            break;
+    }
+    return allSent ? kExitAllSent : kExitSomeFailed;
+}
+
 }  // namespace
 
 void CliReporter::MeasureFiles(const std::vector<std::string>& files) {
@@ -75,7 +87,8 @@ void CliReporter::SendUploadMessage(UploadMessage message, uint32_t wParam, uint
             break;
         case UploadMessage::DEVEDAZIDID_UWM_ADD_STRING_UPLOAD_MSG:
             if (progress && m_settings.terminal) {
-                DrawBar(lParam - 1, m_nFinishedBytes, true);
+                m_inFlight[lParam] = 0;
+                DrawBar(true);
             } else if (progress) {
                 std::fprintf(m_settings.out, "%s\n", OnUploadAddString(wParam, lParam).c_str());
                 std::fflush(m_settings.out);
@@ -92,10 +105,18 @@ void CliReporter::OnUploadBytesSent(uint32_t index, uint64_t sent, uint64_t size
         return;
     }
     (void)size;
-    DrawBar(index - 1, m_nFinishedBytes + std::min(sent, m_sizes[index - 1]), false);
+    m_inFlight[index] = std::min(sent, m_sizes[index - 1]);
+    DrawBar(false);
+}
+
+void CliReporter::OnUploadRunEnded(UploadRunEnd end, uint32_t notStarted) {
+    m_end = end;
+    m_nNotStarted = notStarted;
 }
 
 void CliReporter::OnUploadFileFinished(const UploadFileResult& result) {
+    ++m_nFinishedFiles;
+    m_inFlight.erase(result.nIndex);
     if (result.nIndex > 0 && result.nIndex <= m_sizes.size()) {
         m_nFinishedBytes += m_sizes[result.nIndex - 1];
     }
@@ -108,9 +129,13 @@ void CliReporter::OnUploadFileFinished(const UploadFileResult& result) {
 
 void CliReporter::Terminated(uint32_t wParam, uint32_t lParam) {
     if (m_settings.terminal && !m_settings.quiet && m_nTotal > 0) {
-        DrawBar(m_nTotal, m_nTotalBytes, true);
+        DrawBar(true);
     }
     ClearBar(true);
+    if (m_nNotStarted > 0) {
+        std::fprintf(m_settings.err, kCliNotStartedFormat, static_cast<unsigned>(m_nNotStarted));
+        std::fflush(m_settings.err);
+    }
     const UploadTermination end = OnUploadTerminated(wParam, lParam, m_settings.vcd);
     if (end.bFailure) {
         std::fprintf(m_settings.err, "%s\n", end.strMessage.c_str());
@@ -118,16 +143,28 @@ void CliReporter::Terminated(uint32_t wParam, uint32_t lParam) {
         m_nExitCode = ExitCodeForFailure(lParam);
         return;
     }
+    const std::string message = end.strMessage + UploadRunEndNote(m_end);
     if (!m_settings.quiet) {
-        std::fprintf(m_settings.out, "%s\n%s\n", end.strStatus.c_str(), end.strMessage.c_str());
+        std::fprintf(m_settings.out, "%s\n%s\n", end.strStatus.c_str(), message.c_str());
         std::fflush(m_settings.out);
     }
-    m_nExitCode = end.bAllSent ? kExitAllSent : kExitSomeFailed;
+    m_nExitCode = ExitCodeForEnd(m_end, end.bAllSent);
 }
 
-// One line, redrawn in place: the bar, files and megabytes. Within a file it is redrawn only when
-// the bytes move by a thousandth, so a fast upload does not spend its time writing to the terminal.
-void CliReporter::DrawBar(uint32_t filesDone, uint64_t bytesDone, bool force) {
+uint64_t CliReporter::BytesDone() const {
+    uint64_t done = m_nFinishedBytes;
+    for (const auto& file : m_inFlight) {
+        done += file.second;
+    }
+    return done;
+}
+
+// One line, redrawn in place: the bar, files finished and megabytes (of the files in flight
+// too). Within a file it is redrawn only when the bytes move by a thousandth, so a fast upload
+// does not spend its time writing to the terminal.
+void CliReporter::DrawBar(bool force) {
+    const uint32_t filesDone = m_nFinishedFiles;
+    const uint64_t bytesDone = BytesDone();
     const uint64_t total = m_nTotalBytes > 0 ? m_nTotalBytes : 1;
     const int permille = static_cast<int>(std::min<uint64_t>(1000, bytesDone * 1000 / total));
     if (permille == m_nLastPermille && !force) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,14 @@ public:
     void SendUploadMessage(UploadMessage message, uint32_t wParam, uint32_t lParam) override;
     void OnUploadFileFinished(const UploadFileResult& result) override;
     void OnUploadBytesSent(uint32_t index, uint64_t sent, uint64_t size) override;
+    void OnUploadRunEnded(UploadRunEnd end, uint32_t notStarted) override;
 
     // The exit status that the run's end calls for.
     int ExitCode() const { return m_nExitCode; }
 
 private:
-    void DrawBar(uint32_t filesDone, uint64_t bytesDone, bool force);
+    void DrawBar(bool force);
+    uint64_t BytesDone() const;
     void ClearBar(bool keep = false);
     void Terminated(uint32_t wParam, uint32_t lParam);
 
@@ -47,6 +50,10 @@ private:
     std::vector<uint64_t> m_sizes;
     uint64_t m_nTotalBytes = 0;
     uint64_t m_nFinishedBytes = 0;
+    uint32_t m_nFinishedFiles = 0;
+    std::map<uint32_t, uint64_t> m_inFlight;  // bytes so far of the files being sent, by index
+    UploadRunEnd m_end = UploadRunEnd::Completed;
+    uint32_t m_nNotStarted = 0;
     uint32_t m_nTotal = 0;
     int m_nLastPermille = -1;
     bool m_bBarShown = false;

@@ -25,17 +25,45 @@ inline constexpr const char* kCliUsage =
     "\n"
     "Other:\n"
     "  --service-url URL    the service address (default: the stored setting, else %s)\n"
-    "  --dry-run            list the files in upload order and send nothing (no login)\n"
+    "  --dry-run            list the files in upload order and send nothing (no login); a file\n"
+    "                       that would fail at once is marked with the reason\n"
     "  --quiet              no progress and no summary; errors and the access code still show\n"
+    "  --parallel N         send up to N files at once, each over its own kept-alive\n"
+    "                       connection (1 to 16, default 4); files are registered in the order\n"
+    "                       their uploads finish\n"
+    "  --retries N          try a request again up to N times after a refused or broken\n"
+    "                       connection, a stall, or HTTP 408, 429, 500, 502, 503 or 504, waiting\n"
+    "                       longer each time (a Retry-After of the service is honoured up to\n"
+    "                       30 s); 0 to 9, default 2 (three tries in all). The login is never\n"
+    "                       tried again. When 5 files in a row find the service unreachable\n"
+    "                       after their tries, the run gives up: the service stopped answering\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
     "\n"
+    "Paths the folder scan cannot read (a folder it cannot open, a chain of too many links) are\n"
+    "named on standard error as \"PATH: skipped: REASON\"; only regular files are ever sent.\n"
+    "\n"
+    "The first Ctrl-C (SIGINT or SIGTERM) cancels the run: files in flight are stopped, the rest\n"
+    "are not started, and the summary and the failed files are printed; a second one ends the\n"
+    "program at once.\n"
+    "\n"
     "Exit status: 0 every file sent, 1 some failed, 2 usage error or no source, 3 no connection,\n"
-    "4 no access code, 5 no files, 6 login refused, 7 the DICOMDIR's patients declined.\n";
+    "4 no access code, 5 no files, 6 login refused, 7 the DICOMDIR's patients declined,\n"
+    "8 cancelled, 9 the service stopped answering, 10 every file found was sent but some paths\n"
+    "could not be read. When several apply, the first of 2, 3, 4, 5, 6, 7, 8, 9, 1, 10, 0 wins.\n";
+
+// A path the folder scan could not read (path, reason), and a dry run's file that would fail
+// at once (path, reason).
+inline constexpr const char* kCliSkippedFormat = "%s: skipped: %s\n";
+inline constexpr const char* kCliDryRunFailFormat = "%s\t(would fail: %s)\n";
+
+// After a run that was cut short: how many of its files were never started.
+inline constexpr const char* kCliNotStartedFormat = "%u files were not started\n";
 
 inline constexpr const char* kCliTryHelp = "Try 'cirrolift-upload --help' for more information.";
 inline constexpr const char* kCliUnknownOption = "unrecognized option ";
 inline constexpr const char* kCliMissingValue = "option requires an argument: ";
+inline constexpr const char* kCliBadNumber = "a whole number is needed: ";
 inline constexpr const char* kCliUnexpectedArgument = "unexpected argument: ";
 
 inline constexpr const char* kCliAccessCodeLine = "Access code: ";

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/CancelOnSignal.h"
 #include "cli/CliExitCodes.h"
 #include "cli/CliOptions.h"
 #include "cli/CliReporter.h"
@@ -13,6 +14,7 @@
 #include "cli/TerminalPrompter.h"
 #include "cloud/CloudTexts.h"
 #include "cloud/LoginSession.h"
+#include "cloud/RequestBody.h"
 #include "support/LxRegistry.h"
 #include "upload/SettingNames.h"
 #include "upload/UploadCommand.h"
@@ -101,10 +103,31 @@ int ExitCodeForRefusal(UploadRefusal refusal) {
     }
 }
 
+// Paths the scan could not read, on standard error, so that nobody takes the run for complete.
+void ReportSkipped(const std::vector<SkippedPath>& skipped) {
+    for (const SkippedPath& path : skipped) {
+        std::fprintf(stderr, kCliSkippedFormat, path.strPath.c_str(), path.strReason.c_str());
+    }
+    std::fflush(stderr);
+}
+
+// The files in upload order; one that would fail at once is marked with the reason.
+void PrintDryRun(const std::vector<std::string>& files) {
+    for (const std::string& path : files) {
+        const std::string why = WhyNotSendable(path);
+        if (why.empty()) {
+            std::printf("%s\n", path.c_str());
+        } else {
+            std::printf(kCliDryRunFailFormat, path.c_str(), why.c_str());
+        }
+    }
+}
+
 int Upload(const CliOptions& options) {
     CUploadStrings strings;
     UploadCommandInput state = StateFromOptions(options, strings);
     TerminalPrompter prompter(options.yes);
+    CancelOnSignal signals;
 
     // Checked before any login, so that a call without a source sends nothing at all.
     if (state.m_strFolder.empty() && state.m_strFile.empty() && state.m_strDicomDir.empty()) {
@@ -131,20 +154,25 @@ int Upload(const CliOptions& options) {
     output.vcd = state.m_bVcdChecked;
     CliReporter reporter(output, strings);
     UploadCommandResult command = RunUploadCommand(state, reporter, prompter);
+    ReportSkipped(command.skipped);
+    const int skippedStatus = command.skipped.empty() ? kExitAllSent : kExitPathsSkipped;
     if (!command.Ready()) {
-        return ExitCodeForRefusal(command.refusal);
+        return WinningExitStatus({ExitCodeForRefusal(command.refusal), skippedStatus});
     }
     CUploadJob& job = *command.job;
     if (options.dryRun) {
-        for (const std::string& path : job.m_files) {
-            std::printf("%s\n", path.c_str());
-        }
-        return kExitAllSent;
+        PrintDryRun(job.m_files);
+        return skippedStatus;
     }
     reporter.MeasureFiles(job.m_files);
-    // The command line has nothing else to do meanwhile: the worker runs on this thread.
+    job.m_nParallel = options.parallel;
+    job.m_nTries = options.retries + 1;
+    // The command line has nothing else to do meanwhile: the worker runs on this thread, and
+    // Ctrl-C stops it through the job's flag.
+    signals.SetRunFlag(&job.m_bCancel);
     UploadThreadProc(&job);
-    return reporter.ExitCode();
+    signals.SetRunFlag(nullptr);
+    return WinningExitStatus({reporter.ExitCode(), skippedStatus});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/CancelOnSignal.h"
 #include "cli/CliTexts.h"
 
 namespace {
@@ -17,6 +18,8 @@ public:
         if (::tcgetattr(fd, &m_saved) == 0) {
             termios quiet = m_saved;
             quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            // Known to the Ctrl-C handler first, so that no moment leaves echo off for good.
+            RememberTerminalForSignals(fd, &m_saved);
             m_bChanged = ::tcsetattr(fd, TCSAFLUSH, &quiet) == 0;
         }
     }
@@ -24,6 +27,7 @@ public:
         if (m_bChanged) {
             ::tcsetattr(m_fd, TCSAFLUSH, &m_saved);
         }
+        ForgetTerminalForSignals();
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;

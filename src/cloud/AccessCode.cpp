@@ -6,26 +6,34 @@
 #include "protocol/Endpoints.h"
 #include "support/TimeStamp.h"
 
-std::string RequestAccessCode(const std::string& realAddress, const std::string& userName,
-                              CloudSession& session) {
+namespace {
+
+std::vector<FormField> AccessCodeFields(const std::string& userName) {
     const std::string stamp = GetTimeStampString();
     std::vector<FormField> fields = {
         {field::kTimeStamp, stamp, PARAM_TEXT},
         {field::kCheckNumber, ComputeCheckNumber(stamp), PARAM_TEXT},
     };
-    const char* path = endpoint::kGetAccessCode;
     if (!userName.empty()) {
         fields.push_back({field::kUser, userName, PARAM_TEXT});
     } else {
         fields.push_back({field::kPrefix, kVirtualCdPrefix, PARAM_TEXT});
         fields.push_back({field::kNumbersOnly, kNumbersOnlyValue, PARAM_TEXT});
-        path = endpoint::kCreateAccessCode;
     }
-    try {
-        const PostAnswer answer =
-            PostUrlEncodedForm(BuildEndpointUrl(realAddress, path), fields, session);
-        return answer.IsSuccess() ? answer.text : std::string();
-    } catch (const FormPostError&) {
-        return std::string();
-    }
+    return fields;
+}
+
+}  // namespace
+
+std::string RequestAccessCode(const std::string& realAddress, const std::string& userName,
+                              CloudSession& session, const RetryPolicy& policy,
+                              const std::atomic<bool>* cancel) {
+    const char* path = userName.empty() ? endpoint::kCreateAccessCode : endpoint::kGetAccessCode;
+    const std::string url = BuildEndpointUrl(realAddress, path);
+    const RetriedPost result = PostWithRetries(
+        [&](const RequestControl& control) {
+            return PostUrlEncodedForm(url, AccessCodeFields(userName), session, control);
+        },
+        policy, cancel);
+    return result.sent ? result.answer.text : std::string();
 }

@@ -1,11 +1,21 @@
 #include "cloud/CloudPost.h"
 
+#include <algorithm>
+
 namespace {
 
 PostAnswer Post(const std::string& url, const std::vector<FormField>& fields, CloudSession& session,
-                bool multipart, const FormPostClient::ProgressHandler& progress) {
+                bool multipart, const FormPostClient::ProgressHandler& progress,
+                const RequestControl& control) {
     FormPostClient client(session);
     client.SetSessionOptions();
+    client.SetCancelFlag(control.cancel);
+    std::chrono::milliseconds limit = control.totalTimeout;
+    if (!multipart) {
+        const std::chrono::milliseconds form = session.Options().formTimeout;
+        limit = limit.count() > 0 ? std::min(limit, form) : form;
+    }
+    client.SetTotalTimeout(limit);
     for (const FormField& f : fields) {
         client.AddParam(f.name, f.value, f.kind);
     }
@@ -24,18 +34,19 @@ PostAnswer Post(const std::string& url, const std::vector<FormField>& fields, Cl
     PostAnswer answer;
     answer.status = response->StatusCode();
     answer.text = response->ReadAnswerText();
+    answer.retryAfterSeconds = response->RetryAfterSeconds();
     return answer;
 }
 
 }  // namespace
 
 PostAnswer PostUrlEncodedForm(const std::string& url, const std::vector<FormField>& fields,
-                              CloudSession& session) {
-    return Post(url, fields, session, false, {});
+                              CloudSession& session, const RequestControl& control) {
+    return Post(url, fields, session, false, {}, control);
 }
 
 PostAnswer PostMultipartForm(const std::string& url, const std::vector<FormField>& fields,
-                             CloudSession& session,
-                             const FormPostClient::ProgressHandler& progress) {
-    return Post(url, fields, session, true, progress);
+                             CloudSession& session, const FormPostClient::ProgressHandler& progress,
+                             const RequestControl& control) {
+    return Post(url, fields, session, true, progress, control);
 }

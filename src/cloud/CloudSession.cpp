@@ -5,8 +5,9 @@
 
 namespace {
 
-// More idle handles than this are closed: each keeps its connections open at the server.
-constexpr std::size_t kMaxIdleHandles = 4;
+// More idle handles than this are closed: each keeps its connections open at the server. As
+// many as the most simultaneous transfers a run may make, so each keeps its connection.
+constexpr std::size_t kMaxIdleHandles = 16;
 
 void InitCurlOnce() {
     // curl_global_init is not thread-safe; a function-local static is initialised exactly once.

@@ -11,6 +11,10 @@ struct CloudSessionOptions {
     // A transfer that moves no byte in either direction for this long is abandoned. This is an
     // idle limit, never a limit on the whole request, so a large file on a slow line still goes.
     std::chrono::seconds idleTimeout{std::chrono::seconds(60)};
+    // A small form post (address, access code, login, registration) ends after this long in
+    // all, so that a service trickling its answer cannot hold one for ever. File uploads have
+    // no such limit: a large file on a slow line still goes while bytes move.
+    std::chrono::milliseconds formTimeout{std::chrono::seconds(60)};
     // PEM file of the certificate authorities to trust; empty means the system's store.
     std::string caFile;
 };

@@ -21,6 +21,28 @@ constexpr int kMaxRedirects = 5;
 constexpr long kMinUploadBuffer = 16 * 1024;
 constexpr long kMaxUploadBuffer = 2 * 1024 * 1024;
 
+// Failures of the network or of the service, which a later try may not meet; the rest are this
+// side's own (a bad address, a protocol it does not speak, a file it cannot read).
+RequestFailure FailureKindOf(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return RequestFailure::Transport;
+        default:
+            return RequestFailure::Local;
+    }
+}
+
 bool IsRedirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -37,7 +59,9 @@ public:
     void SetContentType(const std::string& type) { m_contentType = type; }
 
     std::unique_ptr<FormPostResponse> Send(std::size_t pieceSize, bool useSystemProxy,
-                                           const ProgressHandler& progress);
+                                           const ProgressHandler& progress,
+                                           const std::atomic<bool>* cancel,
+                                           std::chrono::milliseconds totalTimeout);
 
 private:
     struct Lease {
@@ -55,6 +79,7 @@ private:
     static size_t OnRead(char* buffer, size_t size, size_t count, void* self);
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
     static int OnSeek(void* self, curl_off_t offset, int origin);
+    static int OnTick(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     CloudSession& m_session;
     std::string m_url;
@@ -65,8 +90,11 @@ private:
     // Per transfer.
     std::size_t m_pieceSize = kFormPieceSize;
     const ProgressHandler* m_progress = nullptr;
+    const std::atomic<bool>* m_cancel = nullptr;
+    std::chrono::milliseconds m_totalTimeout{0};
     std::exception_ptr m_failure;
     std::string m_answer;
+    bool m_answerCut = false;  // the answer passed its cap and the transfer was ended there
     char m_errorText[CURL_ERROR_SIZE] = {};
 };
 
@@ -115,6 +143,14 @@ void FormPostClient::Request::Configure(CURL* h, const CurlSlist& headers, bool 
     SetOption(h, CURLOPT_ERRORBUFFER, self->m_errorText);
     SetOption(h, CURLOPT_WRITEFUNCTION, &Request::OnWrite);
     SetOption(h, CURLOPT_WRITEDATA, self);
+    // curl calls this at least once a second, also while it waits for an answer: the moment a
+    // cancel is seen.
+    SetOption(h, CURLOPT_XFERINFOFUNCTION, &Request::OnTick);
+    SetOption(h, CURLOPT_XFERINFODATA, self);
+    SetOption(h, CURLOPT_NOPROGRESS, m_cancel != nullptr ? 0L : 1L);
+    if (m_totalTimeout.count() > 0) {
+        SetOption(h, CURLOPT_TIMEOUT_MS, static_cast<long>(m_totalTimeout.count()));
+    }
     if (withBody) {
         SetOption(h, CURLOPT_POST, 1L);
         SetOption(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.Length()));
@@ -131,11 +167,13 @@ void FormPostClient::Request::Configure(CURL* h, const CurlSlist& headers, bool 
     }
 }
 
-std::unique_ptr<FormPostResponse> FormPostClient::Request::Send(std::size_t pieceSize,
-                                                                bool useSystemProxy,
-                                                                const ProgressHandler& progress) {
+std::unique_ptr<FormPostResponse> FormPostClient::Request::Send(
+    std::size_t pieceSize, bool useSystemProxy, const ProgressHandler& progress,
+    const std::atomic<bool>* cancel, std::chrono::milliseconds totalTimeout) {
     m_pieceSize = std::max<std::size_t>(pieceSize, 1);
     m_progress = progress ? &progress : nullptr;
+    m_cancel = cancel;
+    m_totalTimeout = totalTimeout;
     Lease lease{m_session.GetImpl(), m_session.GetImpl().Acquire()};
     CURL* h = lease.handle.get();
 
@@ -151,7 +189,12 @@ std::unique_ptr<FormPostResponse> FormPostClient::Request::Send(std::size_t piec
         const long status = PerformOnce(h);
         const std::string next = NextHop(h, status, hop);
         if (next.empty()) {
-            return std::make_unique<FormPostResponse>(status, std::move(m_answer));
+            curl_off_t retryAfter = 0;
+            if (curl_easy_getinfo(h, CURLINFO_RETRY_AFTER, &retryAfter) != CURLE_OK) {
+                retryAfter = 0;
+            }
+            return std::make_unique<FormPostResponse>(status, std::move(m_answer),
+                                                      static_cast<long>(retryAfter));
         }
         // As browsers do: 307 and 308 repeat the post, the others fetch the new place.
         withBody = withBody && (status == 307 || status == 308);
@@ -162,12 +205,13 @@ std::unique_ptr<FormPostResponse> FormPostClient::Request::Send(std::size_t piec
 
 long FormPostClient::Request::PerformOnce(CURL* h) {
     m_failure = nullptr;
+    m_answerCut = false;
     m_errorText[0] = '\0';
     const CURLcode code = curl_easy_perform(h);
     if (m_failure) {
         std::rethrow_exception(m_failure);
     }
-    if (code != CURLE_OK) {
+    if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && m_answerCut)) {
         Fail(code);
     }
     long status = 0;
@@ -196,8 +240,11 @@ std::string FormPostClient::Request::NextHop(CURL* h, long status, int hop) {
 }
 
 void FormPostClient::Request::Fail(CURLcode code) const {
+    if (code == CURLE_ABORTED_BY_CALLBACK && m_cancel != nullptr && m_cancel->load()) {
+        throw FormPostError("Request cancelled", RequestFailure::Cancelled);
+    }
     const std::string detail = m_errorText[0] != '\0' ? m_errorText : curl_easy_strerror(code);
-    throw FormPostError("Request failed: " + detail);
+    throw FormPostError("Request failed: " + detail, FailureKindOf(code));
 }
 
 size_t FormPostClient::Request::OnRead(char* buffer, size_t size, size_t count, void* self) {
@@ -220,10 +267,15 @@ size_t FormPostClient::Request::OnWrite(char* data, size_t size, size_t count, v
     auto* request = static_cast<Request*>(self);
     const std::size_t n = size * count;
     try {
-        // Read everything, keep the start: a long answer is cut, never broken off.
+        // Keep the start; past the cap the transfer ends, so a huge or trickling answer cannot
+        // hold the request. The status and the kept bytes are the answer.
         const std::size_t room =
             kMaxAnswerBytes - std::min(kMaxAnswerBytes, request->m_answer.size());
         request->m_answer.append(data, std::min(n, room));
+        if (n > room) {
+            request->m_answerCut = true;
+            return 0;
+        }
         return n;
     } catch (...) {
         request->m_failure = std::current_exception();
@@ -240,6 +292,11 @@ int FormPostClient::Request::OnSeek(void* self, curl_off_t offset, int origin) {
     return CURL_SEEKFUNC_OK;
 }
 
+int FormPostClient::Request::OnTick(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* request = static_cast<const Request*>(self);
+    return request->m_cancel != nullptr && request->m_cancel->load() ? 1 : 0;
+}
+
 FormPostClient::FormPostClient(CloudSession& session) : m_session(session) {}
 
 FormPostClient::~FormPostClient() = default;
@@ -254,6 +311,14 @@ void FormPostClient::AddParam(const std::string& name, const std::string& value,
 
 void FormPostClient::SetProgressHandler(ProgressHandler handler) {
     m_progress = std::move(handler);
+}
+
+void FormPostClient::SetCancelFlag(const std::atomic<bool>* cancel) {
+    m_cancel = cancel;
+}
+
+void FormPostClient::SetTotalTimeout(std::chrono::milliseconds limit) {
+    m_totalTimeout = limit;
 }
 
 void FormPostClient::BeginPostContext(const std::string& url, std::uint32_t /*flags*/) {
@@ -305,5 +370,5 @@ std::unique_ptr<FormPostResponse> FormPostClient::ProceedContext(std::size_t pie
         throw FormPostError("The request has already been answered");
     }
     m_answered = true;  // used once, even when it fails
-    return m_request->Send(pieceSize, m_sessionOptionsSet, m_progress);
+    return m_request->Send(pieceSize, m_sessionOptionsSet, m_progress, m_cancel, m_totalTimeout);
 }

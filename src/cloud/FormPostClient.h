@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -38,7 +40,10 @@ constexpr std::size_t kUploadPieceSize = 1048576;
 // (http_proxy, https_proxy, no_proxy) once SetSessionOptions has run.
 //
 // Every failure throws FormPostError, from any call between Begin...Context and the response.
-// An HTTP status outside 2xx is not a client failure: it comes back on the response.
+// An HTTP status outside 2xx is not a client failure: it comes back on the response. An answer
+// is read only up to kMaxAnswerBytes: a longer one ends the request there (its connection is
+// closed) and the response holds the status and the bytes kept, so no answer can hold a request
+// for ever however slowly it trickles.
 class FormPostClient {
 public:
     explicit FormPostClient(CloudSession& session = DefaultCloudSession());
@@ -70,6 +75,14 @@ public:
     using ProgressHandler = std::function<void(std::uint64_t sent, std::uint64_t total)>;
     void SetProgressHandler(ProgressHandler handler);
 
+    // While the flag (which must outlive the request) is set, the request stops within a moment
+    // wherever it is, also while it waits for an answer, and throws FormPostError of kind
+    // Cancelled.
+    void SetCancelFlag(const std::atomic<bool>* cancel);
+    // A limit on the whole request, connection and answer included; zero (the default) means
+    // none, so that a large file on a slow line still goes while bytes move.
+    void SetTotalTimeout(std::chrono::milliseconds limit);
+
     class Request;
 
 private:
@@ -79,6 +92,8 @@ private:
     bool m_sessionOptionsSet = false;
     std::vector<FormField> m_fields;
     ProgressHandler m_progress;
+    const std::atomic<bool>* m_cancel = nullptr;
+    std::chrono::milliseconds m_totalTimeout{0};
     std::unique_ptr<Request> m_request;
     bool m_answered = false;
 };

@@ -5,8 +5,8 @@
 
 #include "protocol/AnswerRules.h"
 
-FormPostResponse::FormPostResponse(long statusCode, std::string body)
-    : m_statusCode(statusCode), m_body(std::move(body)) {
+FormPostResponse::FormPostResponse(long statusCode, std::string body, long retryAfterSeconds)
+    : m_statusCode(statusCode), m_body(std::move(body)), m_retryAfterSeconds(retryAfterSeconds) {
     if (m_body.size() > kMaxAnswerBytes) {
         m_body.resize(kMaxAnswerBytes);
     }

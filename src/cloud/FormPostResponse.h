@@ -8,9 +8,11 @@
 // kMaxAnswerBytes bytes were kept.
 class FormPostResponse {
 public:
-    FormPostResponse(long statusCode, std::string body);
+    FormPostResponse(long statusCode, std::string body, long retryAfterSeconds = 0);
 
     long StatusCode() const { return m_statusCode; }
+    // The seconds a "Retry-After" header asked for (its date form included); 0 when none.
+    long RetryAfterSeconds() const { return m_retryAfterSeconds; }
     // A status outside 2xx means the request failed, whatever the body says.
     bool IsSuccessStatus() const { return m_statusCode >= 200 && m_statusCode <= 299; }
 
@@ -23,5 +25,6 @@ public:
 private:
     long m_statusCode;
     std::string m_body;
+    long m_retryAfterSeconds;
     std::size_t m_readOffset = 0;
 };

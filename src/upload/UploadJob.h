@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,4 +26,20 @@ struct CUploadJob {
     std::vector<std::string> m_files;
     // The HTTP session the requests go through; null for the program's own.
     CloudSession* m_pSession = nullptr;
+
+    // How many files are in flight at once (1 to 16), how often each request may be tried in
+    // all (1: once), and after how many files in a row that failed at the transport level the
+    // run gives up on the service (0: never).
+    int m_nParallel = 1;
+    int m_nTries = 3;
+    int m_nGiveUpAfter = 5;
+    // Set from any thread (the window's Cancel, the command line's Ctrl-C) to stop the run:
+    // requests in flight end within a moment and no further file starts. The worker sets it
+    // too when it gives up, so that its own requests in flight end the same way.
+    std::atomic<bool> m_bCancel{false};
 };
+
+// The limits the settings and the command line accept for the job's transfer values.
+constexpr int kMinParallel = 1;
+constexpr int kMaxParallel = 16;
+constexpr int kMaxTries = 10;

@@ -32,6 +32,18 @@ std::string OnUpdateAccessCode(bool vcdChecked, const std::string& accessCode) {
     return vcdChecked ? accessCode : std::string();
 }
 
+std::string UploadRunEndNote(UploadRunEnd end) {
+    switch (end) {
+        case UploadRunEnd::Cancelled:
+            return kTextRunCancelled;
+        case UploadRunEnd::StoppedAnswering:
+            return kTextStoppedAnswering;
+        case UploadRunEnd::Completed:
+            break;
+    }
+    return std::string();
+}
+
 std::string UploadErrorText(uint32_t code) {
     switch (code) {
         case UPLOAD_ERROR_GENERAL:

@@ -39,5 +39,9 @@ struct UploadTermination {
 };
 UploadTermination OnUploadTerminated(uint32_t wParam, uint32_t lParam, bool vcdChecked);
 
+// What the end of a run adds to the outcome's message: nothing, or the sentence that says it was
+// cancelled or that the service stopped answering.
+std::string UploadRunEndNote(UploadRunEnd end);
+
 // The outcome text of a failure code (1 to 4), or empty for any other value.
 std::string UploadErrorText(uint32_t code);

@@ -35,13 +35,24 @@ struct UploadFileResult {
     std::string strPath;    // the job's entry, as listed
     bool bSent = false;     // both requests went through and the service accepted them
     std::string strReason;  // why not, when not sent
+    uint64_t nSize = 0;     // the bytes of its upload request's body (the file and its heads)
+    int nTries = 0;         // requests made for it, every retry counted
+    double dSeconds = 0;    // from its start to its end
+};
+
+// How a run ended, told just before its terminated notification.
+enum class UploadRunEnd {
+    Completed,        // every file was tried
+    Cancelled,        // the front end asked it to stop
+    StoppedAnswering  // files in a row found the service unreachable, and the run gave up
 };
 
 // The receiver of the worker's notifications: the main window, the command line, or a test.
-// Every call is made on the worker's thread and must return only after the receiver has handled
-// it (as SendMessage does): the window marshals it onto its own thread and waits. The worker
-// never calls two at once, and makes no call after DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG
-// has returned, so the receiver may forget the worker and its job from that handler on.
+// Every call is made on one of the worker's threads and must return only after the receiver has
+// handled it (as SendMessage does): the window marshals it onto its own thread and waits. Several
+// files may be in flight on several threads, but the worker never makes two calls at once, and
+// makes no call after DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG has returned, so the
+// receiver may forget the worker and its job from that handler on.
 class UploadReporter {
 public:
     virtual ~UploadReporter() = default;
@@ -51,5 +62,9 @@ public:
     // Extras for the command line; the window may ignore them. A file's requests are done.
     virtual void OnUploadFileFinished(const UploadFileResult& /*result*/) {}
     // Bytes of the file numbered index sent so far, of size (both counted over its body part).
+    // With several files in flight, calls for different files interleave.
     virtual void OnUploadBytesSent(uint32_t /*index*/, uint64_t /*sent*/, uint64_t /*size*/) {}
+    // The run is about to send its terminated notification: how it ended, and how many of the
+    // job's files were never started (counted as not sent).
+    virtual void OnUploadRunEnded(UploadRunEnd /*end*/, uint32_t /*notStarted*/) {}
 };

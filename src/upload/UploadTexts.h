@@ -29,6 +29,10 @@ inline constexpr const char* kTextSomeFailed = "Failed to submit some files.";
 inline constexpr const char* kTextAccessCodeReminder =
     "\n\nDo not forget to copy and save Access Code.";
 
+// Added to the end of a run's outcome (after the reminder) when it was cut short.
+inline constexpr const char* kTextRunCancelled = "\n\nThe upload was cancelled.";
+inline constexpr const char* kTextStoppedAnswering = "\n\nThe Norvane Cloud stopped answering.";
+
 // Why one file did not count as sent (reported per file; the window does not show them).
 inline constexpr const char* kReasonUploadFailed = "upload request failed: ";
 inline constexpr const char* kReasonRegisterFailed = "registration request failed: ";

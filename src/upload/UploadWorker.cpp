@@ -1,22 +1,25 @@
 #include "upload/UploadWorker.h"
 
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "cloud/AccessCode.h"
-#include "cloud/CloudPost.h"
 #include "cloud/CloudSession.h"
 #include "cloud/ServiceAddress.h"
 #include "protocol/AnswerRules.h"
 #include "protocol/EndpointUrl.h"
 #include "protocol/Endpoints.h"
-#include "upload/FileBaseName.h"
+#include "upload/FileTransfers.h"
 #include "upload/UploadReporter.h"
 #include "upload/UploadStrings.h"
 #include "upload/UploadTexts.h"
 
 namespace {
+
+// The real address and the access code together may take this long, retries included.
+constexpr std::chrono::minutes kSetupDeadline{2};
 
 // One run of the worker. Records in `terminated` when the terminated notification has gone out,
 // so that exactly one goes out whatever happens.
@@ -29,15 +32,15 @@ public:
           m_session(job.m_pSession ? *job.m_pSession : DefaultCloudSession()) {}
 
     unsigned Run();
-    void SendTerminated(uint32_t wParam, uint32_t lParam);
 
 private:
     void Send(UploadMessage message, uint32_t wParam, uint32_t lParam) {
         m_owner.SendUploadMessage(message, wParam, lParam);
     }
-    UploadFileResult SendFile(const std::string& path, uint32_t index);
-    bool Upload(const std::string& path, uint32_t index, std::string& reason);
-    bool Register(const std::string& path, std::string& reason);
+    void SendTerminated(uint32_t wParam, uint32_t lParam);
+    bool Setup();
+    void FailSetup(uint32_t error);
+    RetryPolicy SetupPolicy(std::chrono::steady_clock::time_point start) const;
 
     CUploadJob& m_job;
     bool& m_bTerminated;
@@ -53,106 +56,74 @@ void UploadRun::SendTerminated(uint32_t wParam, uint32_t lParam) {
     Send(UploadMessage::DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG, wParam, lParam);
 }
 
-unsigned UploadRun::Run() {
+// The job's tries, within what is left of the deadline shared by the address and the code.
+RetryPolicy UploadRun::SetupPolicy(std::chrono::steady_clock::time_point start) const {
+    RetryPolicy policy;
+    policy.tries = std::clamp(m_job.m_nTries, 1, kMaxTries);
+    const auto left = start + kSetupDeadline - std::chrono::steady_clock::now();
+    policy.deadline = std::max(std::chrono::milliseconds(1),
+                               std::chrono::duration_cast<std::chrono::milliseconds>(left));
+    return policy;
+}
+
+// A run cancelled before its first file ends as one that sent none of them, so that the front
+// end says it was cancelled rather than blaming the service.
+void UploadRun::FailSetup(uint32_t error) {
+    if (m_job.m_bCancel.load() && !m_job.m_files.empty()) {
+        const auto total = static_cast<uint32_t>(m_job.m_files.size());
+        m_owner.OnUploadRunEnded(UploadRunEnd::Cancelled, total);
+        SendTerminated(total, 0);
+    } else {
+        SendTerminated(0, error);
+    }
+}
+
+// Makes sure the real address and an access code are known. False after it has sent the
+// terminated notification of a failure.
+bool UploadRun::Setup() {
     CUploadStrings& strings = *m_job.m_pUploadStrings;
     strings.Get(m_strAddress, m_strCode);
+    const auto start = std::chrono::steady_clock::now();
 
     if (m_strAddress.empty()) {
-        m_strAddress = GetRealAddress(m_job.m_strServiceAddress, m_session);
+        m_strAddress = GetRealAddress(m_job.m_strServiceAddress, m_session, SetupPolicy(start),
+                                      &m_job.m_bCancel);
         // Stored even when empty, so that the next upload asks again.
         strings.SetRealAddress(m_strAddress);
         if (m_strAddress.empty()) {
-            SendTerminated(0, UPLOAD_ERROR_CONNECT);
-            return 1;
+            FailSetup(UPLOAD_ERROR_CONNECT);
+            return false;
         }
     }
     if (m_strCode.empty()) {
-        m_strCode = RequestAccessCode(m_strAddress, m_job.m_strUserName, m_session);
+        m_strCode = RequestAccessCode(m_strAddress, m_job.m_strUserName, m_session,
+                                      SetupPolicy(start), &m_job.m_bCancel);
         strings.SetAccessCode(m_strCode);
         Send(UploadMessage::DEVEDAZIDID_UWM_UPDATE_ACCESS_CODE_MSG, 0, 0);
         // Only a code asked for now is measured; one the front end already held is trusted.
         if (m_strCode.size() < kMinUploadAccessCodeLength) {
-            SendTerminated(0, UPLOAD_ERROR_ACCESS_CODE);
-            return 1;
+            FailSetup(UPLOAD_ERROR_ACCESS_CODE);
+            return false;
         }
-    }
-
-    const auto total = static_cast<uint32_t>(m_job.m_files.size());
-    uint32_t sent = 0;
-    uint32_t index = 1;
-    Send(UploadMessage::DEVEDAZIDID_UWM_SETUP_UPLOAD_MSG, total, 0);
-    for (const std::string& path : m_job.m_files) {
-        Send(UploadMessage::DEVEDAZIDID_UWM_ADD_STRING_UPLOAD_MSG, total, index);
-        const UploadFileResult result = SendFile(path, index);
-        ++index;
-        if (result.bSent) {
-            ++sent;
-        }
-        m_owner.OnUploadFileFinished(result);
-    }
-    if (total == 0) {
-        SendTerminated(0, UPLOAD_ERROR_NO_FILES);
-    } else {
-        SendTerminated(total, sent);
-    }
-    return 0;
-}
-
-UploadFileResult UploadRun::SendFile(const std::string& path, uint32_t index) {
-    UploadFileResult result;
-    result.nIndex = index;
-    result.strPath = path;
-    // A file whose bytes did not arrive is not registered: the service would list a file it
-    // does not hold.
-    result.bSent = Upload(path, index, result.strReason) && Register(path, result.strReason);
-    return result;
-}
-
-// Only the status tells whether the service took the request; the answer text is dropped.
-bool Accepted(const PostAnswer& answer, const char* what, std::string& reason) {
-    if (!answer.IsSuccess()) {
-        reason = std::string(what) + kReasonHttpStatus + std::to_string(answer.status);
-        return false;
     }
     return true;
 }
 
-bool UploadRun::Upload(const std::string& path, uint32_t index, std::string& reason) {
-    const std::vector<FormField> fields = {
-        {field::kAccessCode, m_strCode, PARAM_TEXT},
-        {field::kFile, path, PARAM_FILE},
-    };
-    try {
-        const PostAnswer answer =
-            PostMultipartForm(BuildEndpointUrl(m_strAddress, endpoint::kUploadC), fields, m_session,
-                              [this, index](std::uint64_t done, std::uint64_t size) {
-                                  m_owner.OnUploadBytesSent(index, done, size);
-                              });
-        return Accepted(answer, kReasonUploadFailed, reason);
-    } catch (const FormPostError& error) {
-        reason = std::string(kReasonUploadFailed) + error.what();
-        return false;
+unsigned UploadRun::Run() {
+    if (!Setup()) {
+        return 1;
     }
-}
-
-bool UploadRun::Register(const std::string& path, std::string& reason) {
-    const std::vector<FormField> fields = {
-        {field::kAccessCode, m_strCode, PARAM_TEXT},
-        {field::kExpire, std::to_string(m_job.m_nExpireDays), PARAM_TEXT},
-        {field::kStudyUid, "", PARAM_TEXT},
-        {field::kSeriesUid, "", PARAM_TEXT},
-        {field::kSeriesNo, "", PARAM_TEXT},
-        {field::kPatientId, "", PARAM_TEXT},
-        {field::kFile, FileBaseName(path), PARAM_TEXT},
-    };
-    try {
-        const PostAnswer answer = PostUrlEncodedForm(
-            BuildEndpointUrl(m_strAddress, endpoint::kAddFileSL), fields, m_session);
-        return Accepted(answer, kReasonRegisterFailed, reason);
-    } catch (const FormPostError& error) {
-        reason = std::string(kReasonRegisterFailed) + error.what();
-        return false;
+    const auto total = static_cast<uint32_t>(m_job.m_files.size());
+    Send(UploadMessage::DEVEDAZIDID_UWM_SETUP_UPLOAD_MSG, total, 0);
+    FileTransfers transfers(m_job, m_owner, m_session, m_strAddress, m_strCode);
+    transfers.Run();
+    if (total == 0) {
+        SendTerminated(0, UPLOAD_ERROR_NO_FILES);
+        return 0;
     }
+    m_owner.OnUploadRunEnded(transfers.End(), transfers.NotStarted());
+    SendTerminated(total, transfers.Sent());
+    return 0;
 }
 
 }  // namespace

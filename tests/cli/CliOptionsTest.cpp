@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliExitCodes.h"
 #include "cli/CliOptions.h"
 
 namespace {
@@ -52,6 +53,34 @@ TEST(CliOptions, RefusesWhatItDoesNotKnow) {
         std::string error;
         EXPECT_FALSE(Parse(args, options, error)) << args[0];
         EXPECT_FALSE(error.empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WinningExitStatus, TheGravestStatusWins) {
+    const struct {
+        std::initializer_list<int> statuses;
+        int winner;
+    } cases[] = {
+        {{}, kExitAllSent},
+        {{kExitAllSent, kExitAllSent}, kExitAllSent},
+        {{kExitAllSent, kExitPathsSkipped}, kExitPathsSkipped},
+        {{kExitPathsSkipped, kExitSomeFailed}, kExitSomeFailed},
+        {{kExitSomeFailed, kExitStoppedAnswering}, kExitStoppedAnswering},
+        {{kExitStoppedAnswering, kExitCancelled}, kExitCancelled},
+        {{kExitPathsSkipped, kExitCancelled, kExitSomeFailed}, kExitCancelled},
+        {{kExitCancelled, kExitDeclined}, kExitDeclined},
+        {{kExitNoFiles, kExitPathsSkipped}, kExitNoFiles},
+        {{kExitLoginRefused, kExitNoFiles}, kExitNoFiles},
+        {{kExitNoAccessCode, kExitNoConnection}, kExitNoConnection},
+        {{kExitNoConnection, kExitUsage}, kExitUsage},
+        {{kExitAllSent, 42}, kExitSomeFailed},  // an unknown status never reads as success
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WinningExitStatus(c.statuses), c.winner);
     }
 }
 

@@ -63,8 +63,15 @@ TEST_F(CliProgramTest, HelpAndVersion) {
 }
 
 TEST_F(CliProgramTest, UsageErrorsExitWithTwo) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--bogus"}, {"--folder"}, {"--password", "secret"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"},
+                                                 {"--folder"},
+                                                 {"--password", "secret"},
+                                                 {"--parallel", "0"},
+                                                 {"--parallel=17"},
+                                                 {"--retries", "-1"},
+                                                 {"--retries", "10"},
+                                                 {"--retries", "two"},
+                                                 {"--parallel"}}) {
         const ProgramRun run = Run(args);
         EXPECT_EQ(run.exitCode, 2) << args[0];
         EXPECT_NE(run.err.find("Try 'cirrolift-upload --help'"), std::string::npos);

@@ -119,14 +119,23 @@ TEST_F(ClientFailure, StatusOutsideTwoHundredsComesBackWithItsAnswer) {
     }
 }
 
-TEST_F(ClientFailure, ALongAnswerIsReadToItsEndAndCut) {
+TEST_F(ClientFailure, ALongAnswerEndsTheRequestAtItsCap) {
     const std::string longAnswer(kMaxAnswerBytes * 3 + 5, 'z');
     RawHttpServer server(Always(Reply{Action::Respond, 200, longAnswer, {}}));
-    EXPECT_EQ(SendForm(session, server.BaseUrl() + "/x", {}, false).answer,
-              std::string(kMaxAnswerBytes, 'z'));
-    // Read to its end: the same connection serves the next request.
+    const auto sent = SendForm(session, server.BaseUrl() + "/x", {}, false);
+    EXPECT_EQ(sent.response->StatusCode(), 200);
+    EXPECT_EQ(sent.answer, std::string(kMaxAnswerBytes, 'z'));
+    // The rest was never read, so that connection cannot serve another request.
     SendForm(session, server.BaseUrl() + "/x", {}, false);
-    EXPECT_EQ(server.ConnectionCount(), 1);
+    EXPECT_EQ(server.ConnectionCount(), 2);
+
+    // An answer that announces far more than it sends is not waited for past the cap: without
+    // it this request would end in the idle limit's failure instead of an answer.
+    Reply trickle{Action::Respond, 200, std::string(kMaxAnswerBytes + 1, 'y'), {}};
+    trickle.declaredLength = 100LL * 1024 * 1024;
+    RawHttpServer endless(Always(trickle));
+    EXPECT_EQ(SendForm(session, endless.BaseUrl() + "/x", {}, false).answer,
+              std::string(kMaxAnswerBytes, 'y'));
 
     RawHttpServer nul(Always(Reply{Action::Respond, 200, std::string("code\0tail", 9), {}}));
     EXPECT_EQ(SendForm(session, nul.BaseUrl() + "/x", {}, false).answer, "code");

@@ -1,5 +1,9 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -130,8 +134,8 @@ TEST_F(CliUploadTest, FilesThatCannotBeReadAreNamedAndNotCounted) {
     MakeDicom(tree, "study/IM1.dcm");
     tree.MakeLink("study/IM2.dcm", "gone.dcm");  // listed, but there is nothing to read
     MakeDicom(tree, "study/IM3.dcm");
-    const ProgramRun run =
-        Upload({"--folder", tree.Path("study"), "--file", tree.Path("none.dcm")});
+    const ProgramRun run = Upload(
+        {"--folder", tree.Path("study"), "--file", tree.Path("none.dcm"), "--parallel", "1"});
 
     EXPECT_EQ(run.exitCode, 1);
     const std::string code = AccessCodeIn(run.out);
@@ -147,6 +151,52 @@ TEST_F(CliUploadTest, FilesThatCannotBeReadAreNamedAndNotCounted) {
     EXPECT_EQ(Count(page, "<td>IM2</td>"), 0u) << "a file that never arrived is not registered";
     EXPECT_EQ(Count(page, "<td>none</td>"), 0u);
     EXPECT_EQ(Count(page, "<td>IM3</td>"), 1u) << page;
+}
+
+// A chain of more links than the system follows: unreadable even for root.
+std::string MakeLinkChain(const TempFolder& tree, const std::string& target) {
+    std::string next = target;
+    for (int i = 0; i < 45; ++i) {
+        next = tree.MakeLink("chain/" + std::to_string(i), next);
+    }
+    return next;
+}
+
+TEST_F(CliUploadTest, EveryPathIsAccountedFor) {
+    MakeDicom(tree, "study/IM1.dcm");
+    ASSERT_EQ(::mkfifo(tree.Path("study/pipe.dcm").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(tree.Path("given.fifo").c_str(), 0600), 0);
+    tree.MakeLink("study/far", MakeLinkChain(tree, tree.MakeDir("elsewhere")));
+    const std::string skippedLine =
+        tree.Path("study/far") + ": skipped: " + std::strerror(ELOOP) + "\n";
+
+    // Pipes are failed files at once, never a worker waiting for a writer; the folder behind
+    // the chain is named, and failed files decide the status before skipped paths do.
+    const ProgramRun run =
+        Upload({"--file", tree.Path("given.fifo"), "--folder", tree.Path("study"), "--recursive",
+                "--quiet", "--parallel", "1"});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err, skippedLine + tree.Path("given.fifo") +
+                           ": upload request failed: Not a regular file (a named pipe) \"" +
+                           tree.Path("given.fifo") + "\"\n" + tree.Path("study/pipe.dcm") +
+                           ": upload request failed: Not a regular file (a named pipe) \"" +
+                           tree.Path("study/pipe.dcm") + "\"\n");
+    EXPECT_EQ(Count(FilesPage(AccessCodeIn(run.out)), "<td>IM1</td>"), 1u);
+
+    // Everything found went, but a folder was never looked into: not a clean 0.
+    const ProgramRun partial =
+        Upload({"--folder", tree.Path("study"), "--recursive", "--dicom-only"});
+    EXPECT_EQ(partial.exitCode, 10) << partial.err;
+    EXPECT_NE(partial.out.find("\nSent 1 of 1\n"), std::string::npos) << partial.out;
+    EXPECT_EQ(partial.err, skippedLine);
+
+    const ProgramRun preview = Upload({"--folder", tree.Path("study"), "--recursive", "--dry-run"});
+    EXPECT_EQ(preview.exitCode, 10);
+    EXPECT_EQ(preview.out, tree.Path("study/IM1.dcm") + "\n" + tree.Path("study/pipe.dcm") +
+                               "\t(would fail: Not a regular file (a named pipe) \"" +
+                               tree.Path("study/pipe.dcm") + "\")\n");
+    EXPECT_EQ(preview.err, skippedLine);
 }
 
 TEST_F(CliUploadTest, NoServiceAtTheAddress) {

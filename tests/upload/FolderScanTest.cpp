@@ -129,7 +129,8 @@ TEST_F(FolderScanTest, MissingFolderAddsNothing) {
 
 // A chain of more links than the system follows (40 on Linux) ending at target: opening it fails
 // with ELOOP even for root, which reads any file whatever its mode.
-std::string MakeLinkChain(TempTree& tree, const std::string& at, const std::string& target) {
+std::string MakeLinkChain(const TempFolder& tree, const std::string& at,
+                          const std::string& target) {
     std::string next = target;
     for (int i = 0; i < 45; ++i) {
         const std::string name = "chain/" + at + std::to_string(i);
@@ -147,7 +148,7 @@ TEST_F(FolderScanTest, PathsThatCannotBeReadAreReportedAndAddNothing) {
     tree.MakeLink("study/far.dcm", MakeLinkChain(tree, "file", tree.Path("study/a.dcm")));
     tree.MakeLink("study/sub/loop", "..");  // a cycle stays a silent skip
     tree.MakeLink("mixed/dangling.dcm", "gone.dcm");
-    tree.MakeDicom("mixed/real.dcm");
+    MakeDicom(tree, "mixed/real.dcm");
 
     const struct {
         const char* name;

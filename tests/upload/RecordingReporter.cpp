@@ -30,6 +30,17 @@ void RecordingReporter::OnUploadFileFinished(const UploadFileResult& result) {
     m_files.push_back(result);
 }
 
+void RecordingReporter::OnUploadRunEnded(UploadRunEnd end, uint32_t notStarted) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_end = end;
+    m_nNotStarted = notStarted;
+}
+
+std::pair<UploadRunEnd, uint32_t> RecordingReporter::RunEnd() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return {m_end, m_nNotStarted};
+}
+
 std::vector<Notification> RecordingReporter::Messages() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_messages;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "upload/UploadReporter.h"
@@ -30,9 +31,12 @@ class RecordingReporter : public UploadReporter {
 public:
     void SendUploadMessage(UploadMessage message, uint32_t wParam, uint32_t lParam) override;
     void OnUploadFileFinished(const UploadFileResult& result) override;
+    void OnUploadRunEnded(UploadRunEnd end, uint32_t notStarted) override;
 
     std::vector<Notification> Messages() const;
     std::vector<UploadFileResult> Files() const;
+    // How the run ended and how many files it never started (Completed and 0 until told).
+    std::pair<UploadRunEnd, uint32_t> RunEnd() const;
     // Waits (at most a minute) for the terminated notification; false when it did not come.
     bool WaitForTerminated() const;
 
@@ -41,4 +45,6 @@ private:
     mutable std::condition_variable m_changed;
     std::vector<Notification> m_messages;
     std::vector<UploadFileResult> m_files;
+    UploadRunEnd m_end = UploadRunEnd::Completed;
+    uint32_t m_nNotStarted = 0;
 };

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <string>
+
+#include "cloud/RequestRetry.h"
+#include "upload/UploadJob.h"
+#include "upload/UploadReporter.h"
+
+class CloudSession;
+
+// The file loop of one run: up to job.m_nParallel files in flight, each on a thread of its own
+// with its own kept-alive connection, each file's upload and then its registration, every
+// request tried as the job says. Threads with blocking requests rather than one event loop: the
+// requests keep the one form-post path that every other request takes (redirects, the streamed
+// body, the answer cap), a file's two requests stay plain sequential code, and sixteen threads
+// at most cost nothing next to the files they carry.
+//
+// Files start in list order and each start is announced with ADD_STRING (total, i), i counting up
+// without gaps; they end, and are registered, in the order their uploads finish. Every report to
+// the front end is made under one lock, so the front end never hears two at once.
+class FileTransfers {
+public:
+    FileTransfers(CUploadJob& job, UploadReporter& owner, CloudSession& session,
+                  std::string address, std::string code);
+
+    // Sends the job's files; returns when every started file has ended.
+    void Run();
+
+    uint32_t Sent() const { return m_nSent; }
+    uint32_t NotStarted() const { return static_cast<uint32_t>(m_job.m_files.size()) - m_nNext; }
+    UploadRunEnd End() const;
+
+private:
+    void GuardedLane();
+    void Lane();
+    bool Claim(uint32_t& index);
+    // The file's two requests; `outcome` is the last request's, to judge a failure's kind.
+    UploadFileResult SendFile(uint32_t index, RetriedPost& outcome);
+    RetriedPost Upload(uint32_t index, uint64_t& bodySize);
+    RetriedPost Register(uint32_t index);
+    void Finish(const UploadFileResult& result, bool transportFailure);
+
+    CUploadJob& m_job;
+    UploadReporter& m_owner;
+    CloudSession& m_session;
+    const std::string m_strAddress;
+    const std::string m_strCode;
+    RetryPolicy m_policy;
+
+    std::mutex m_lock;  // the reports to the owner and the counts below
+    uint32_t m_nNext = 0;
+    uint32_t m_nSent = 0;
+    int m_nTransportFailuresInARow = 0;
+    bool m_bGaveUp = false;
+    std::exception_ptr m_failure;  // the first thing that escaped a lane
+};
