@@ -50,6 +50,9 @@ int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore&
 
     CloudService::Config config;
     config.baseUrl = BaseUrlFor(options.listenHost, port);
+    if (!options.realAddress.empty()) {
+        config.baseUrl = options.realAddress;
+    }
     config.filesDir = folder.files;
     config.incomingDir = folder.incoming;
     config.maxUploadBytes = options.maxUploadBytes;
@@ -62,8 +65,8 @@ int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore&
         std::fprintf(stderr, "cirrolift-service: TEST OPTION: upload request %d will fail\n",
                      options.failUploadNth);
     }
-    // The base URL is the first line on stdout: whoever started us reads it to find the port.
-    std::printf("%s\n", config.baseUrl.c_str());
+    // The own address is the first line on stdout: whoever started us reads it to find the port.
+    std::printf("%s\n", BaseUrlFor(options.listenHost, port).c_str());
     std::fflush(stdout);
 
     std::thread([&server, stop] {

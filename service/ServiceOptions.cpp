@@ -100,6 +100,11 @@ bool ParseServiceOptions(int argc, const char* const* argv, ServiceOptions& opti
                 error = error.empty() ? "--fail-upload-nth wants a number from 1" : error;
                 return false;
             }
+        } else if (arg == "--real-address") {
+            if (!value(options.realAddress) || options.realAddress.empty()) {
+                error = error.empty() ? "--real-address wants a URL" : error;
+                return false;
+            }
         } else if (arg == "--allow-remote") {
             options.allowRemote = true;
         } else if (arg == "--quiet") {
@@ -141,6 +146,8 @@ std::string ServiceUsage() {
            "                         else ~/.local/share/cirrolift-service)\n"
            "  --max-upload SIZE      largest file one upload may carry, in bytes or with K,\n"
            "                         M or G (default 2G); larger ones are refused with 413\n"
+           "  --real-address URL     what getRealAddress answers (default: the service's own\n"
+           "                         address), e.g. a proxy in front of it\n"
            "  --allow-remote         allow a non-loopback listen address (no TLS: passwords\n"
            "                         would cross the network in the clear)\n"
            "  --quiet                no request log on stderr\n"

@@ -15,6 +15,9 @@ struct ServiceOptions {
     std::string dataDir;                                    // empty: DefaultDataDir()
     std::uint64_t maxUploadBytes = std::uint64_t(2) << 30;  // per file part
     bool quiet = false;
+    // What getRealAddress answers; empty: the service's own address. A benchmark puts a proxy
+    // in front of the service and names the proxy here, so every later request goes through it.
+    std::string realAddress;
 
     int failUploadNth = 0;  // test option: answer 500 to this uploadC request (1-based)
 };
