@@ -93,7 +93,7 @@ peer() {
   for ((i = 0; i < ${#a}; i++)); do b=$(((b * 31 + ${a:i:1} + 1) % 1000003)); done
   code=$(curl -s -d "a=$a&b=$b&numbersOnly=1&prefix=Q" "$real/php/createAccessCode.php")
   sed "s|REAL|$real|; s|CODE|$code|" "$work/config.in" >"$work/config"
-  curl -s "$@" -K "$work/config"
+  curl -s "$@" -K "$work/config" 2>/dev/null
   elapsed "$start"
 }
 

@@ -94,6 +94,7 @@ void CCirroliftDlg::BindControls() {
     m_lblStatus = m_ui->lblStatus;
     m_progress = m_ui->progress;
     m_btnUpload = m_ui->btnUpload;
+    m_btnCancelUpload = m_ui->btnCancelUpload;
     m_btnExit = m_ui->btnExit;
     m_lblLogin = m_ui->lblLogin;
     m_btnLogin = m_ui->btnLogin;
@@ -111,6 +112,7 @@ void CCirroliftDlg::BindControls() {
 
 void CCirroliftDlg::ConnectHandlers() {
     connect(m_btnUpload, &QToolButton::clicked, this, &CCirroliftDlg::OnUpload);
+    connect(m_btnCancelUpload, &QToolButton::clicked, this, &CCirroliftDlg::OnCancelUpload);
     connect(m_btnExit, &QToolButton::clicked, this, &CCirroliftDlg::OnExit);
     connect(m_btnLogin, &QToolButton::clicked, this, &CCirroliftDlg::OnLogin);
     connect(m_btnSettings, &QToolButton::clicked, this, &CCirroliftDlg::OnSettings);

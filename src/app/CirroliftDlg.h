@@ -5,9 +5,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/dialogs/KitDialog.h"
 #include "cloud/LoginSession.h"
+#include "upload/FolderScan.h"
 #include "upload/UploadStrings.h"
 #include "upload/UploadThread.h"
 
@@ -77,6 +79,12 @@ public:
     int m_nStorageType = 0;  // 0 vCD, 1 account, -1 neither checked
     std::string m_strExtension = "dcm";
     int m_bIgnoreNonDicom = 0;
+    // The cloud settings dialog's transfer values: files at once, and further tries.
+    int m_nParallel = 1;
+    int m_nRetries = 2;
+
+    // The Cancel button: stops the running upload; its end is reported as usual.
+    void OnCancelUpload();
 
 protected:
     bool event(QEvent* event) override;
@@ -121,6 +129,8 @@ private:
     void OnUpdateAccessCode();
     void OnUploadTerminated(uint32_t wParam, uint32_t lParam);
     void StepProgress();
+    void ShowFailedPaths();
+    void ForgetServiceState();
 
     std::unique_ptr<Ui::CCirroliftDlg> m_ui;
     QIcon m_hIcon;
@@ -131,10 +141,13 @@ private:
     int m_nProgressStep = 1;
     bool m_bLoginRequestOut = false;
     bool m_bCloseAfterLogin = false;
+    // Paths the last Upload command's scan could not read, listed after the run.
+    std::vector<SkippedPath> m_skipped;
 
     // The controls, named as the handlers know them.
     QListWidget* m_listUpload = nullptr;
     QToolButton* m_btnUpload = nullptr;
+    QToolButton* m_btnCancelUpload = nullptr;
     QToolButton* m_btnExit = nullptr;
     QToolButton* m_btnLogin = nullptr;
     QToolButton* m_btnSettings = nullptr;

@@ -1,7 +1,9 @@
 // The main window's settings: loaded once when it opens, the upload options saved at Exit, the
 // service address saved by the settings dialog.
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QToolButton>
+#include <algorithm>
 
 #include "app/CirroliftDlg.h"
 #include "app/UiSeams.h"
@@ -10,7 +12,9 @@
 #include "app/dialogs/CloudSettingsDlg.h"
 #include "cloud/CloudTexts.h"
 #include "support/LxRegistry.h"
+#include "ui_CirroliftDlg.h"
 #include "upload/SettingNames.h"
+#include "upload/UploadJob.h"
 
 void CCirroliftDlg::LoadSettings() {
     CLxRegistry registry(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
@@ -23,6 +27,12 @@ void CCirroliftDlg::LoadSettings() {
         registry.ReadNumber(kValueRecursive, static_cast<uint32_t>(m_bRecursive)));
     m_bIgnoreNonDicom = static_cast<int32_t>(
         registry.ReadNumber(kValueIgnoreNonDicom, static_cast<uint32_t>(m_bIgnoreNonDicom)));
+    m_nParallel = std::clamp(
+        static_cast<int>(registry.ReadNumber(kValueParallel, static_cast<uint32_t>(m_nParallel))),
+        kMinParallel, kMaxParallel);
+    m_nRetries = std::clamp(
+        static_cast<int>(registry.ReadNumber(kValueRetries, static_cast<uint32_t>(m_nRetries))), 0,
+        kMaxTries - 1);
 
     m_lblLogin->SetText(QString::fromUtf8(cloudtext::kClickLoginFirst));
     m_btnUpload->setEnabled(false);
@@ -42,17 +52,36 @@ void CCirroliftDlg::SaveSettings() {
     registry.WriteNumber(kValueIgnoreNonDicom, static_cast<uint32_t>(m_bIgnoreNonDicom));
 }
 
+// A new service address takes effect with the next upload: the real address and the codes of the
+// old service are dropped, and an account logged in there is logged off (its session belonged to
+// the old service).
+void CCirroliftDlg::ForgetServiceState() {
+    m_csUploadStrings.SetRealAddress(std::string());
+    m_csUploadStrings.SetAccessCode(std::string());
+    m_ui->editAccessCode->clear();
+    if (m_login.IsLoggedIn()) {
+        ShowLoginResult(m_login.LogOff());
+    }
+}
+
 void CCirroliftDlg::OnSettings() {
-    CCloudSettingsDlg dialog(m_strAccessURL, this);
+    CCloudSettingsDlg dialog(m_strAccessURL, this, m_nParallel, m_nRetries);
     if (RunModal(dialog) != QDialog::Accepted) {
         return;
+    }
+    if (dialog.m_strCloudServer != m_strAccessURL && !IsUploadRunning()) {
+        ForgetServiceState();
     }
     // Taken as typed: an empty address is the user's choice, and the next start falls back to
     // the built-in one.
     m_strAccessURL = dialog.m_strCloudServer;
+    m_nParallel = dialog.m_nParallel;
+    m_nRetries = dialog.m_nRetries;
     {
         CLxRegistry registry(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
         registry.WriteString(kValueAccessURL, m_strAccessURL.c_str());
+        registry.WriteNumber(kValueParallel, static_cast<uint32_t>(m_nParallel));
+        registry.WriteNumber(kValueRetries, static_cast<uint32_t>(m_nRetries));
     }
     m_lnkStorage->SetHyperlink(m_strAccessURL);
     m_lnkStorage->SetCaption(m_strAccessURL);

@@ -1,5 +1,6 @@
 // The main window's side of an upload: the Upload command and the worker's four messages, each
 // handled on the window's thread while the worker waits.
+#include <QBrush>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -60,7 +61,10 @@ void CCirroliftDlg::OnUpload() {
     m_strExtension = state.m_strExtension;
     if (result.job) {
         m_pUploadJob = std::move(result.job);
+        m_pUploadJob->m_nParallel = m_nParallel;
+        m_pUploadJob->m_nTries = m_nRetries + 1;
     }
+    m_skipped = std::move(result.skipped);
     m_lblStatus->SetText(QString::fromStdString(result.strStatus));
     if (!result.Ready()) {
         return;
@@ -75,6 +79,33 @@ void CCirroliftDlg::OnUpload() {
     }
     m_btnUpload->setEnabled(false);
     m_btnExit->setEnabled(false);
+    m_btnCancelUpload->setEnabled(true);
+}
+
+void CCirroliftDlg::OnCancelUpload() {
+    if (IsUploadRunning() && m_pUploadJob) {
+        m_pUploadJob->m_bCancel.store(true);
+    }
+    m_btnCancelUpload->setEnabled(false);
+}
+
+// Marks the files that did not go in the upload list, each with its reason, and adds the paths
+// the scan could not read, so that the person sees which files are missing at the service.
+void CCirroliftDlg::ShowFailedPaths() {
+    const auto mark = [](QListWidgetItem* item, const std::string& note) {
+        item->setText(item->text() + QString::fromStdString(note));
+        item->setForeground(QBrush(Qt::red));
+    };
+    for (const UploadFileResult& file : m_pReporter->TakeFailedFiles()) {
+        if (QListWidgetItem* item = m_listUpload->item(static_cast<int>(file.nIndex) - 1)) {
+            mark(item, FailedFileNote(file.strReason));
+        }
+    }
+    for (const SkippedPath& path : m_skipped) {
+        auto* item = new QListWidgetItem(QString::fromStdString(path.strPath), m_listUpload);
+        mark(item, SkippedPathNote(path.strReason));
+    }
+    m_skipped.clear();
 }
 
 void CCirroliftDlg::FillUploadList(const CUploadJob& job) {
@@ -134,7 +165,10 @@ void CCirroliftDlg::OnUpdateAccessCode() {
 
 void CCirroliftDlg::OnUploadTerminated(uint32_t wParam, uint32_t lParam) {
     m_hUploadThread.Close();
-    const UploadTermination end = ::OnUploadTerminated(wParam, lParam, IsVcdChecked());
+    m_btnCancelUpload->setEnabled(false);
+    UploadTermination end = ::OnUploadTerminated(wParam, lParam, IsVcdChecked());
+    end.strMessage += UploadRunEndNote(m_pReporter->TakeRunEnd());
+    ShowFailedPaths();
     if (end.bFailure) {
         ShowMessage(this, end.strMessage);
         m_lblStatus->SetText(QString::fromStdString(end.strStatus));

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <future>
+#include <utility>
 
 #include "app/RegisteredMessages.h"
 
@@ -26,6 +27,28 @@ void CWindowReporter::SendUploadMessage(UploadMessage message, uint32_t wParam, 
         return;
     }
     done.wait();
+}
+
+void CWindowReporter::OnUploadFileFinished(const UploadFileResult& result) {
+    if (!result.bSent) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_failed.push_back(result);
+    }
+}
+
+void CWindowReporter::OnUploadRunEnded(UploadRunEnd end, uint32_t /*notStarted*/) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_end = end;
+}
+
+std::vector<UploadFileResult> CWindowReporter::TakeFailedFiles() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return std::exchange(m_failed, {});
+}
+
+UploadRunEnd CWindowReporter::TakeRunEnd() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return std::exchange(m_end, UploadRunEnd::Completed);
 }
 
 void CWindowReporter::Detach() {

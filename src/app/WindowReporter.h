@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <vector>
 
 #include "upload/UploadReporter.h"
 
@@ -13,6 +14,13 @@ public:
     explicit CWindowReporter(QObject* window) : m_pWindow(window) {}
 
     void SendUploadMessage(UploadMessage message, uint32_t wParam, uint32_t lParam) override;
+    // Kept on the worker's threads for the window to take when the run has ended.
+    void OnUploadFileFinished(const UploadFileResult& result) override;
+    void OnUploadRunEnded(UploadRunEnd end, uint32_t notStarted) override;
+
+    // The failed files and the way the run ended, each taken once (and then reset).
+    std::vector<UploadFileResult> TakeFailedFiles();
+    UploadRunEnd TakeRunEnd();
 
     // For a window that goes away while its worker still runs: drops the messages on their way
     // and every later one, so the worker is never left waiting for a window that is gone.
@@ -22,4 +30,6 @@ private:
     QObject* m_pWindow;
     std::mutex m_lock;  // orders posting against Detach
     bool m_bDetached = false;
+    std::vector<UploadFileResult> m_failed;
+    UploadRunEnd m_end = UploadRunEnd::Completed;
 };

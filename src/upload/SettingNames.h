@@ -9,3 +9,5 @@ inline constexpr const char* kValueExtension = "Extension";
 inline constexpr const char* kValueRecursive = "Recursive";
 inline constexpr const char* kValueIgnoreNonDicom = "IgnoreNonDICOM";
 inline constexpr const char* kValueLastUserName = "LastUserName";
+inline constexpr const char* kValueParallel = "Transfers";
+inline constexpr const char* kValueRetries = "Retries";

@@ -44,6 +44,14 @@ std::string UploadRunEndNote(UploadRunEnd end) {
     return std::string();
 }
 
+std::string FailedFileNote(const std::string& reason) {
+    return "  (failed: " + reason + ")";
+}
+
+std::string SkippedPathNote(const std::string& reason) {
+    return "  (skipped: " + reason + ")";
+}
+
 std::string UploadErrorText(uint32_t code) {
     switch (code) {
         case UPLOAD_ERROR_GENERAL:

@@ -43,5 +43,10 @@ UploadTermination OnUploadTerminated(uint32_t wParam, uint32_t lParam, bool vcdC
 // cancelled or that the service stopped answering.
 std::string UploadRunEndNote(UploadRunEnd end);
 
+// What the window adds to a path in its upload list after the run: "  (failed: REASON)" for a
+// file that did not go, "  (skipped: REASON)" for a path the scan could not read.
+std::string FailedFileNote(const std::string& reason);
+std::string SkippedPathNote(const std::string& reason);
+
 // The outcome text of a failure code (1 to 4), or empty for any other value.
 std::string UploadErrorText(uint32_t code);

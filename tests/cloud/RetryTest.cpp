@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "CloudTestSupport.h"
-#include "RawHttpServer.h"
 #include "cloud/CloudPost.h"
 #include "cloud/LoginRequest.h"
 #include "cloud/RequestRetry.h"
+#include "testkit/RawHttpServer.h"
 
 namespace {
 

@@ -219,7 +219,9 @@ TEST_F(CliUploadFailingServiceTest, SecondOfThreeFails) {
     MakeDicom(tree, "study/A.dcm");
     MakeDicom(tree, "study/B.dcm");
     MakeDicom(tree, "study/C.dcm");
-    const ProgramRun run = Upload({"--folder", tree.Path("study"), "--quiet"});
+    // One at a time and no second try, so that B is the second upload and stays failed.
+    const ProgramRun run =
+        Upload({"--folder", tree.Path("study"), "--quiet", "--parallel", "1", "--retries", "0"});
 
     EXPECT_EQ(run.exitCode, 1);
     const std::string code = AccessCodeIn(run.out);

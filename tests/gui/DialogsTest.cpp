@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -208,6 +209,31 @@ TEST_F(MessageBoxTest, YesNoAnswersFromTheKeyboard) {
         EXPECT_EQ(AskYesNo(nullptr, "Following patient(s) found:\n\n do you want to proceed?"),
                   c.yes);
     }
+}
+
+TEST_F(CloudSettingsDialogTest, TransferValuesShowAndComeBackOnOkOnly) {
+    CCloudSettingsDlg ok("http://127.0.0.1:8080", nullptr, 3, 1);
+    EXPECT_EQ(Find<QSpinBox>(ok, "spinParallel")->value(), 3);
+    EXPECT_EQ(Find<QSpinBox>(ok, "spinRetries")->value(), 1);
+    EXPECT_EQ(Find<QSpinBox>(ok, "spinParallel")->maximum(), 16);
+    EXPECT_EQ(DriveDialog(ok,
+                          [](QDialog& d) {
+                              Find<QSpinBox>(d, "spinParallel")->setValue(8);
+                              Find<QSpinBox>(d, "spinRetries")->setValue(0);
+                              Click(d, "btnOk");
+                          }),
+              QDialog::Accepted);
+    EXPECT_EQ(ok.m_nParallel, 8);
+    EXPECT_EQ(ok.m_nRetries, 0);
+
+    CCloudSettingsDlg cancel("http://127.0.0.1:8080", nullptr, 3, 1);
+    EXPECT_EQ(DriveDialog(cancel,
+                          [](QDialog& d) {
+                              Find<QSpinBox>(d, "spinParallel")->setValue(8);
+                              QTest::keyClick(&d, Qt::Key_Escape);
+                          }),
+              QDialog::Rejected);
+    EXPECT_EQ(cancel.m_nParallel, 3);
 }
 
 }  // namespace

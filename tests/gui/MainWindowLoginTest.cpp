@@ -119,7 +119,8 @@ TEST_F(MainWindowLoginTest, SettingsOkStoresAndShowsTheAddressCancelDoesNot) {
     EXPECT_EQ(Text("lnkStorage").toStdString(), m_service.BaseUrl());
     EXPECT_EQ(StoredString("AccessURL"), m_service.BaseUrl());
 
-    // Logged in, a new address keeps the session.
+    // Logged in, a new address ends the session: it belonged to the old service, whose real
+    // address is forgotten too, so the next upload asks the new one.
     Click("radioAccount");
     m_ui->dialogScripts.push_back(LoginWith("alice", "secret"));
     Click("btnLogin");
@@ -135,7 +136,8 @@ TEST_F(MainWindowLoginTest, SettingsOkStoresAndShowsTheAddressCancelDoesNot) {
         Click("btnSettings");
         EXPECT_EQ(Text("lnkStorage"), address);
         EXPECT_EQ(dlg.m_strAccessURL, address.toStdString());
-        EXPECT_TRUE(dlg.m_login.IsLoggedIn());
+        EXPECT_FALSE(dlg.m_login.IsLoggedIn());
+        EXPECT_EQ(dlg.m_csUploadStrings.GetRealAddress(), "");
     }
     // Stored with empty data, so the next start falls back to the built-in address; Exit does
     // not write it.

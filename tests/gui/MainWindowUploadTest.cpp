@@ -213,4 +213,27 @@ TEST_F(MainWindowUploadTest, RunningUploadKeepsTheWindowOpenUntilItEnds) {
     EXPECT_FALSE(dlg.isVisible());
 }
 
+TEST_F(MainWindowUploadTest, CancelStopsTheRunAndSaysSo) {
+    // Takes the request and never answers: only a cancel ends it before the idle limit.
+    RawHttpServer silent([](const RawHttpServer::Request&) {
+        return RawHttpServer::Reply::Fault(RawHttpServer::Action::Stall);
+    });
+    SeedString("AccessURL", silent.BaseUrl());
+    CCirroliftDlg& dlg = Open();
+    EXPECT_FALSE(Enabled("btnCancelUpload"));
+    Type("editFile", m_work.path() + "/a.dcm");
+    Click("btnUpload");
+    ASSERT_TRUE(dlg.IsUploadRunning());
+    EXPECT_TRUE(Enabled("btnCancelUpload"));
+
+    Click("btnCancelUpload");
+    ASSERT_TRUE(WaitUntil([&] { return Finished(); }, 60000));
+    EXPECT_EQ(m_ui->messages.back(),
+              "Failed to submit some files.\n\nDo not forget to copy and save Access Code."
+              "\n\nThe upload was cancelled.");
+    EXPECT_EQ(Text("lblStatus"), QStringLiteral("Sent 0 of 1"));
+    EXPECT_FALSE(Enabled("btnCancelUpload"));
+    EXPECT_FALSE(dlg.IsUploadRunning());
+}
+
 }  // namespace

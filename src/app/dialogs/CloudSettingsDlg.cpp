@@ -4,9 +4,12 @@
 #include "app/resources/AppImages.h"
 #include "ui_CloudSettingsDlg.h"
 
-CCloudSettingsDlg::CCloudSettingsDlg(const std::string& address, QWidget* parent)
+CCloudSettingsDlg::CCloudSettingsDlg(const std::string& address, QWidget* parent, int parallel,
+                                     int retries)
     : CKitDialog(parent),
       m_strCloudServer(address),
+      m_nParallel(parallel),
+      m_nRetries(retries),
       m_ui(std::make_unique<Ui::CCloudSettingsDlg>()) {
     m_ui->setupUi(this);
     connect(m_ui->btnOk, &QAbstractButton::clicked, this, &CCloudSettingsDlg::accept);
@@ -14,6 +17,11 @@ CCloudSettingsDlg::CCloudSettingsDlg(const std::string& address, QWidget* parent
     SetDefaultButton(m_ui->btnOk);
 
     m_ui->editCloudServer->setText(QString::fromStdString(m_strCloudServer));
+    m_ui->spinParallel->setValue(m_nParallel);
+    m_ui->spinRetries->setValue(m_nRetries);
+    for (CNewLabel* label : {m_ui->lblParallel, m_ui->lblRetries}) {
+        label->SetTextColor(CNewLabel::CaptionColour()).SetFontBold(true);
+    }
     m_ui->lblCloudServer->SetTextColor(CNewLabel::CaptionColour()).SetFontBold(true);
     SetKitBitmap(m_ui->btnOk, IDB_OK);
     SetKitBitmap(m_ui->btnCancel, IDB_CANCEL);
@@ -25,5 +33,7 @@ CCloudSettingsDlg::~CCloudSettingsDlg() = default;
 
 void CCloudSettingsDlg::accept() {
     m_strCloudServer = m_ui->editCloudServer->text().toStdString();
+    m_nParallel = m_ui->spinParallel->value();
+    m_nRetries = m_ui->spinRetries->value();
     CKitDialog::accept();
 }

@@ -9,14 +9,18 @@ namespace Ui {
 class CCloudSettingsDlg;
 }
 
-// Edits the service address. OK hands the text back exactly as typed; the caller stores it.
+// Edits the service address and the transfer values (files at once, further tries of a
+// request). OK hands them back, the text exactly as typed; the caller stores them.
 class CCloudSettingsDlg : public CKitDialog {
     Q_OBJECT
 public:
-    CCloudSettingsDlg(const std::string& address, QWidget* parent);
+    CCloudSettingsDlg(const std::string& address, QWidget* parent, int parallel = 1,
+                      int retries = 2);
     ~CCloudSettingsDlg() override;
 
     std::string m_strCloudServer;
+    int m_nParallel;
+    int m_nRetries;
 
     void accept() override;
 
