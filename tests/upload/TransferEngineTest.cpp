@@ -105,7 +105,7 @@ protected:
         CloudSessionOptions options;
         options.idleTimeout = std::chrono::seconds(1);
         session.SetOptions(options);
-        job.m_hWndOwner = &reporter;
+        job.m_pReporter = &reporter;
         job.m_strServiceAddress = server.BaseUrl();
         job.m_pUploadStrings = &strings;
         job.m_pSession = &session;
@@ -211,7 +211,7 @@ protected:
           }) {
         strings.SetRealAddress(server.BaseUrl());
         strings.SetAccessCode(kCode);
-        job.m_hWndOwner = &reporter;
+        job.m_pReporter = &reporter;
         job.m_pUploadStrings = &strings;
         job.m_pSession = &session;
     }
@@ -278,7 +278,7 @@ TEST_F(TransferRunTest, CancelStopsFilesInFlightAndStartsNoMore) {
     AddFiles(10);
     stallUploads = true;  // only a cancel can end these requests before the idle limit
     CancellingReporter cancelling(job);
-    job.m_hWndOwner = &cancelling;
+    job.m_pReporter = &cancelling;
     job.m_nParallel = 4;
     UploadThreadProc(&job);
 
