@@ -3,12 +3,13 @@
 #include <ctime>
 
 #include "support/TextRules.h"
+#include "support/TimeStamp.h"
 
 std::string CPatientList::MakeMutexName(std::time_t t) {
     std::string name = kPatientListMutexBase;
     std::tm local{};
     // A time that cannot be broken down leaves the bare base name, still a usable mutex name.
-    if (localtime_r(&t, &local) == nullptr) {
+    if (!BreakDownLocalTime(t, local)) {
         return name;
     }
     char buffer[128];

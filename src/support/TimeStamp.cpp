@@ -5,6 +5,14 @@
 #include <ctime>
 #include <mutex>
 
+bool BreakDownLocalTime(std::time_t t, std::tm& out) {
+#ifdef _WIN32
+    return localtime_s(&out, &t) == 0;
+#else
+    return localtime_r(&t, &out) != nullptr;
+#endif
+}
+
 namespace {
 
 std::mutex g_sourceLock;
@@ -15,7 +23,7 @@ LocalTime SystemLocalTime() {
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);
     std::tm parts{};
-    localtime_r(&seconds, &parts);
+    BreakDownLocalTime(seconds, parts);
     LocalTime t;
     t.year = parts.tm_year + 1900;
     t.month = parts.tm_mon + 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -19,6 +20,9 @@ struct LocalTime {
 using LocalTimeSource = std::function<LocalTime()>;
 void SetLocalTimeSource(LocalTimeSource source);
 LocalTime CurrentLocalTime();
+
+// Breaks `t` down in local time, thread-safely; false when it cannot be.
+bool BreakDownLocalTime(std::time_t t, std::tm& out);
 
 // "%04d%02d%02d%02d%02d%02d%02d" of the current local time: the millisecond takes two digits
 // below 100 and three from 100 on, so the text is 16 or 17 characters long.

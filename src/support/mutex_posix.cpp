@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "support/LxMutex.h"
+#include "support/MutexName.h"
 
 namespace {
 
@@ -129,13 +130,7 @@ std::string FileNameFor(const std::string& name) {
         }
     }
     if (out.size() > 200) {  // keep within NAME_MAX: a prefix plus a hash of the whole name
-        uint64_t hash = 1469598103934665603ull;  // FNV-1a
-        for (const char ch : name) {
-            hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
-        }
-        char tail[24];
-        std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(hash));
-        out = out.substr(0, 180) + tail;
+        out = out.substr(0, 180) + MutexNameHashTail(name);
     }
     return out + ".lock";
 }

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+// The settings-file backend's own side: the file format, files written by hand or damaged,
+// key paths as folders, and writers in several processes.
 #include "support/LxRegistry.h"
 #include "testkit/PrivateHome.h"
 
@@ -20,7 +22,7 @@ namespace {
 
 const std::string kMissing = std::strerror(ENOENT);
 
-class RegistryTest : public TempEnvTest {
+class RegistryFileTest : public TempEnvTest {
 protected:
     fs::path SettingsFile() const { return root / "config/Norvane/Cirrolift/Settings.conf"; }
     // Everything in the settings folder: writes must leave no temporary files behind.
@@ -33,17 +35,7 @@ protected:
     }
 };
 
-TEST_F(RegistryTest, FreshAccountCreatesTheKeyAndAnswersDefaults) {
-    CLxRegistry reg(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
-    EXPECT_EQ(reg.GetErrorText(), "");
-    EXPECT_TRUE(fs::is_regular_file(SettingsFile()));
-    EXPECT_EQ(reg.ReadNumber("StorageType", 3), 3u);
-    EXPECT_EQ(reg.GetErrorText(), kMissing);
-    EXPECT_EQ(reg.ReadString("Extension", "dcm"), "dcm");
-    EXPECT_EQ(reg.GetErrorText(), kMissing);
-}
-
-TEST_F(RegistryTest, ValuesAreHumanReadableLines) {
+TEST_F(RegistryFileTest, ValuesAreHumanReadableLines) {
     {
         CLxRegistry reg(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
         reg.WriteNumber("StorageType", 1);
@@ -56,70 +48,6 @@ TEST_F(RegistryTest, ValuesAreHumanReadableLines) {
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Settings.conf"});
 }
 
-struct RoundTrip {
-    const char* label;
-    std::string name;
-    bool number;
-    uint32_t value;
-    std::string text;
-    std::string readDefault;
-    std::string expected;  // for texts
-};
-
-class RegistryRoundTrip : public RegistryTest, public ::testing::WithParamInterface<RoundTrip> {};
-
-TEST_P(RegistryRoundTrip, ReadsBackInANewObjectAndLeavesOtherValuesAlone) {
-    const RoundTrip& c = GetParam();
-    {
-        CLxRegistry reg(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
-        reg.WriteString("Before", "kept");
-        if (c.number) {
-            reg.WriteNumber(c.name.c_str(), c.value);
-        } else {
-            reg.WriteString(c.name.c_str(), c.text.c_str());
-        }
-        EXPECT_EQ(reg.GetErrorText(), "");
-        reg.WriteNumber("After", 42);
-    }
-    CLxRegistry reg(LxRootKey::CurrentUser, kCirroliftSettingsKey, false);
-    if (c.number) {
-        EXPECT_EQ(reg.ReadNumber(c.name.c_str(), 12345), c.value);
-    } else {
-        EXPECT_EQ(reg.ReadString(c.name.c_str(), c.readDefault), c.expected);
-    }
-    EXPECT_EQ(reg.GetErrorText(), "");
-    EXPECT_EQ(reg.ReadString("Before", ""), "kept");
-    EXPECT_EQ(reg.ReadNumber("After", 0), 42u);
-}
-
-const std::string kLong(300, 'x');
-const std::string kTricky = "line1\nline2\r=\"quoted\" back\\slash #hash\t \x01 \xC3\xA9";
-
-INSTANTIATE_TEST_SUITE_P(
-    Values, RegistryRoundTrip,
-    ::testing::Values(RoundTrip{"Seven", "Recursive", true, 7, "", "", ""},
-                      RoundTrip{"Zero", "Recursive", true, 0, "", "", ""},
-                      RoundTrip{"Max", "Recursive", true, 0xFFFFFFFFu, "", "", ""},
-                      RoundTrip{"Abc", "Extension", false, 0, "abc", "dcm", "abc"},
-                      RoundTrip{"EmptyGivesDefault", "Extension", false, 0, "", "dcm", "dcm"},
-                      RoundTrip{"Text300", "AccessURL", false, 0, kLong, "", kLong},
-                      RoundTrip{"TrickyText", "AccessURL", false, 0, kTricky, "", kTricky},
-                      RoundTrip{"TrickyName", " a=b\n#c:d \"e\\", false, 0, "v", "", "v"},
-                      RoundTrip{"EmptyName", "", true, 9, "", "", ""},
-                      RoundTrip{"LooksLikeAComment", "#Before", false, 0, "x", "", "x"}),
-    [](const auto& info) { return std::string(info.param.label); });
-
-TEST_F(RegistryTest, NamesIgnoreAsciiCaseAndLastWriteWinsWhateverTheType) {
-    CLxRegistry reg(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
-    reg.WriteString("Extension", "dcm");
-    reg.WriteNumber("EXTENSION", 5);
-    EXPECT_EQ(reg.ReadNumber("extension", 0), 5u);
-    EXPECT_EQ(reg.GetErrorText(), "");
-    // A value of the other type answers the default, with an error text.
-    EXPECT_EQ(reg.ReadString("Extension", "def"), "def");
-    EXPECT_NE(reg.GetErrorText(), "");
-}
-
 struct FileCase {
     const char* label;
     std::string content;
@@ -127,7 +55,8 @@ struct FileCase {
     bool error;
 };
 
-class RegistryFileContent : public RegistryTest, public ::testing::WithParamInterface<FileCase> {};
+class RegistryFileContent : public RegistryFileTest,
+                            public ::testing::WithParamInterface<FileCase> {};
 
 // Files written by hand or by other tools.
 TEST_P(RegistryFileContent, ReadsAsExpected) {
@@ -165,7 +94,7 @@ bool KeptAsComment(const std::string& text, const std::string& line) {
     return at != std::string::npos && at > 0 && text.rfind("\n#", at) == text.rfind('\n', at - 1);
 }
 
-TEST_F(RegistryTest, HandEditedTypoCostsOnlyItsLineWhichIsKeptAsAComment) {
+TEST_F(RegistryFileTest, HandEditedTypoCostsOnlyItsLineWhichIsKeptAsAComment) {
     const std::string typo = "Extension=text:\"dcm";
     WriteFile(SettingsFile(), "# my own note\nStorageType=number:1\n" + typo +
                                   "\nAccessURL=text:\"http://127.0.0.1:9\"\n");
@@ -196,7 +125,7 @@ TEST_F(RegistryTest, HandEditedTypoCostsOnlyItsLineWhichIsKeptAsAComment) {
     EXPECT_EQ(again.ReadString("AccessURL", ""), "http://127.0.0.1:9");
 }
 
-TEST_F(RegistryTest, GarbageFileIsKeptLineByLineByTheFirstWrite) {
+TEST_F(RegistryFileTest, GarbageFileIsKeptLineByLineByTheFirstWrite) {
     const std::string garbage = "this is not a settings file\n\x01\x02";
     WriteFile(SettingsFile(), garbage);
     CLxRegistry reg(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
@@ -211,34 +140,7 @@ TEST_F(RegistryTest, GarbageFileIsKeptLineByLineByTheFirstWrite) {
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Settings.conf"});
 }
 
-TEST_F(RegistryTest, AbsentKeyWithoutCreateIsNotOpenAndChangesNothing) {
-    CLxRegistry reg(LxRootKey::CurrentUser, kCirroliftSettingsKey, false);
-    EXPECT_EQ(reg.GetErrorText(), kMissing);
-    EXPECT_EQ(reg.ReadNumber("StorageType", 5), 5u);
-    EXPECT_EQ(reg.GetErrorText(), kRegistryNotOpenText);
-    EXPECT_EQ(reg.ReadString("Extension", "dcm"), "dcm");
-    EXPECT_EQ(reg.GetErrorText(), "Registry is not open. Call appropriate constructor first.");
-    reg.WriteNumber("StorageType", 1);
-    EXPECT_EQ(reg.GetErrorText(), kRegistryNotOpenText);
-    reg.WriteString("Extension", "x");
-    EXPECT_EQ(reg.GetErrorText(), kRegistryNotOpenText);
-    EXPECT_FALSE(fs::exists(root / "config/Norvane"));
-}
-
-TEST_F(RegistryTest, KeyOpenedWithoutCreateIsReadOnly) {
-    {
-        CLxRegistry reg(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
-        reg.WriteNumber("StorageType", 1);
-    }
-    const std::string before = ReadFile(SettingsFile());
-    CLxRegistry reg(LxRootKey::CurrentUser, kCirroliftSettingsKey, false);
-    EXPECT_EQ(reg.ReadNumber("StorageType", 0), 1u);
-    reg.WriteNumber("StorageType", 2);
-    EXPECT_EQ(reg.GetErrorText(), std::strerror(EACCES));
-    EXPECT_EQ(ReadFile(SettingsFile()), before);
-}
-
-TEST_F(RegistryTest, KeyPathCannotLeaveTheSettingsFolder) {
+TEST_F(RegistryFileTest, KeyPathCannotLeaveTheSettingsFolder) {
     const char* paths[] = {"Software\\..\\..\\escaped",
                            "Software\\Norvane\\\\Settings",
                            "Software\\.\\x",
@@ -255,14 +157,14 @@ TEST_F(RegistryTest, KeyPathCannotLeaveTheSettingsFolder) {
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 2);
 }
 
-TEST_F(RegistryTest, OtherKeyPathsNameTheirOwnFiles) {
+TEST_F(RegistryFileTest, OtherKeyPathsNameTheirOwnFiles) {
     CLxRegistry reg(LxRootKey::CurrentUser, "Software\\Norvane\\Other", true);
     reg.WriteNumber("x", 1);
     EXPECT_TRUE(fs::is_regular_file(root / "config/Norvane/Other.conf"));
     EXPECT_FALSE(fs::exists(SettingsFile()));
 }
 
-TEST_F(RegistryTest, UnreadableStoreGivesDefaultsAndIsNotReplaced) {
+TEST_F(RegistryFileTest, UnreadableStoreGivesDefaultsAndIsNotReplaced) {
     CLxRegistry reg(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
     reg.WriteNumber("StorageType", 1);
     // A folder where the file should be: unreadable even for root.
@@ -280,7 +182,7 @@ TEST_F(RegistryTest, UnreadableStoreGivesDefaultsAndIsNotReplaced) {
     EXPECT_EQ(again.GetErrorText(), kRegistryNotOpenText);
 }
 
-TEST_F(RegistryTest, PipeInPlaceOfTheStoreDoesNotHang) {
+TEST_F(RegistryFileTest, PipeInPlaceOfTheStoreDoesNotHang) {
     CLxRegistry reg(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
     fs::remove(SettingsFile());
     ASSERT_EQ(mkfifo(SettingsFile().c_str(), 0600), 0);
@@ -291,15 +193,7 @@ TEST_F(RegistryTest, PipeInPlaceOfTheStoreDoesNotHang) {
     EXPECT_TRUE(fs::is_fifo(SettingsFile()));
 }
 
-TEST_F(RegistryTest, StoreRemovedBehindAnOpenKeyIsWrittenAfresh) {
-    CLxRegistry reg(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
-    fs::remove_all(root / "config/Norvane");
-    reg.WriteString("Extension", "dcm");
-    EXPECT_EQ(reg.GetErrorText(), "");
-    EXPECT_EQ(reg.ReadString("Extension", ""), "dcm");
-}
-
-TEST_F(RegistryTest, TwoProcessesWritingAtOnceBothKeepTheirValues) {
+TEST_F(RegistryFileTest, TwoProcessesWritingAtOnceBothKeepTheirValues) {
     { CLxRegistry create(LxRootKey::CurrentUser, kCirroliftSettingsKey, true); }
     constexpr int kWriters = 3;
     constexpr int kValues = 40;
@@ -335,7 +229,7 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceBothKeepTheirValues) {
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Settings.conf"});
 }
 
-TEST_F(RegistryTest, DefaultsToDotConfigBelowHome) {
+TEST_F(RegistryFileTest, DefaultsToDotConfigBelowHome) {
     unsetenv("XDG_CONFIG_HOME");
     CLxRegistry reg(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
     reg.WriteNumber("StorageType", 1);
@@ -351,7 +245,7 @@ void AgeByAnHour(const fs::path& path) {
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-TEST_F(RegistryTest, TempFilesOfKilledWritersAreRemovedByALaterWriteAndNothingElse) {
+TEST_F(RegistryFileTest, TempFilesOfKilledWritersAreRemovedByALaterWriteAndNothingElse) {
     { CLxRegistry create(LxRootKey::CurrentUser, kCirroliftSettingsKey, true); }
     const auto temps = [&] {
         std::vector<std::string> names;
