@@ -191,7 +191,8 @@ public:
     ~HeldByThread() {
         const auto me = std::this_thread::get_id();
         for (const auto& weak : m_locks) {
-            if (auto lock = weak.lock()) {
+            // A copy left by fork(): its locks are the parent's, which the child must not drop.
+            if (auto lock = weak.lock(); lock && lock->pid == getpid()) {
                 std::lock_guard<std::mutex> guard(lock->state);
                 lock->ReleaseHeldBy(me);
             }

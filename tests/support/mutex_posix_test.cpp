@@ -1,6 +1,8 @@
 // The POSIX backend's own side: the lock files in the private runtime folder.
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,6 +111,30 @@ TEST_F(MutexFolderTest, FallsBackToAPrivateFolderInTmp) {
     EXPECT_TRUE(std::filesystem::exists(folder / ("m-" + name + ".lock")));
     const auto perms = std::filesystem::symlink_status(folder).permissions();
     EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+    mutex.Unlock();
+}
+
+// A child forked while this process holds the mutex inherits the lock file's locks; when it
+// ends normally its thread-exit clean-up must leave the parent's hold alone.
+TEST_F(MutexFolderTest, ForkedChildEndingDoesNotDropTheParentsHold) {
+    CLxMutex mutex("forked", 1000);
+    ASSERT_TRUE(mutex.Lock());
+    const pid_t ending = fork();
+    ASSERT_GE(ending, 0);
+    if (ending == 0) {
+        std::exit(0);  // runs the exit handlers of the thread that forked
+    }
+    ASSERT_EQ(waitpid(ending, nullptr, 0), ending);
+    const pid_t probe = fork();
+    ASSERT_GE(probe, 0);
+    if (probe == 0) {
+        CLxMutex other("forked", 50);
+        other.Lock();
+        _exit(other.IsHeldByCurrentThread() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(probe, &status, 0), probe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the parent's hold was lost";
     mutex.Unlock();
 }
 
