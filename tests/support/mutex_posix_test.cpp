@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "testkit/PrivateHome.h"
 #include "support/LxMutex.h"
+#include "testkit/PrivateHome.h"
 
 namespace fs = std::filesystem;
 

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "SelfChild.h"
 #include "SupportSandbox.h"
 #include "support/LxMutex.h"
+#include "testkit/SelfChild.h"
 
 namespace fs = std::filesystem;
 

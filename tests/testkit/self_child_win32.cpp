@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "SelfChild.h"
 #include "support/Win32Text.h"
+#include "testkit/SelfChild.h"
 
 namespace {
 

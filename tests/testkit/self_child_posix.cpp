@@ -3,7 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "SelfChild.h"
+#include "testkit/SelfChild.h"
 
 struct SelfChild::Process {
     pid_t pid = -1;

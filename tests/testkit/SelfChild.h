@@ -11,6 +11,9 @@
 using ChildRole = std::function<int(const std::string& argument)>;
 bool RegisterChildRole(const std::string& name, ChildRole role);
 
+// True in a process SelfChild started: it shares its parent's private world.
+bool RunningAsSelfChild();
+
 // The child, killed and reaped when the object goes, whatever happened.
 class SelfChild {
 public:

@@ -1,4 +1,4 @@
-#include "SelfChild.h"
+#include "testkit/SelfChild.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,10 @@ std::map<std::string, ChildRole>& Roles() {
 class ChildRoleRunner : public ::testing::Environment {
 public:
     void SetUp() override {
-        const char* role = std::getenv("CIRROLIFT_TEST_CHILD_ROLE");
-        if (role == nullptr || role[0] == '\0') {
+        if (!RunningAsSelfChild()) {
             return;
         }
+        const char* role = std::getenv("CIRROLIFT_TEST_CHILD_ROLE");
         const char* argument = std::getenv("CIRROLIFT_TEST_CHILD_ARGUMENT");
         const auto found = Roles().find(role);
         const int status = found == Roles().end() ? 125 : found->second(argument ? argument : "");
@@ -38,6 +38,11 @@ const ::testing::Environment* const kRunner =
     ::testing::AddGlobalTestEnvironment(new ChildRoleRunner);
 
 }  // namespace
+
+bool RunningAsSelfChild() {
+    const char* role = std::getenv("CIRROLIFT_TEST_CHILD_ROLE");
+    return role != nullptr && role[0] != '\0';
+}
 
 bool RegisterChildRole(const std::string& name, ChildRole role) {
     Roles()[name] = std::move(role);
