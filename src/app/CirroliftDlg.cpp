@@ -281,6 +281,11 @@ bool CCirroliftDlg::IsUploadRunning() const {
 
 void CCirroliftDlg::reject() {
     if (IsUploadRunning()) {
+        // The worker still reports to this window, so it stays until the run has ended.
+        if (!m_bCloseAfterUpload && AskYesNo(this, kTextCancelUploadToClose)) {
+            m_bCloseAfterUpload = true;
+            OnCancelUpload();
+        }
         return;
     }
     if (m_bLoginRequestOut) {

@@ -85,6 +85,7 @@ public:
 
     // The Cancel button: stops the running upload; its end is reported as usual.
     void OnCancelUpload();
+    void CloseIfAskedDuringRun(bool filesSent);
 
 protected:
     bool event(QEvent* event) override;
@@ -141,6 +142,8 @@ private:
     int m_nProgressStep = 1;
     bool m_bLoginRequestOut = false;
     bool m_bCloseAfterLogin = false;
+    // The user chose to cancel the running upload to close the window.
+    bool m_bCloseAfterUpload = false;
     // Paths the last Upload command's scan could not read, listed after the run.
     std::vector<SkippedPath> m_skipped;
 

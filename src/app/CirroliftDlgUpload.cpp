@@ -180,4 +180,17 @@ void CCirroliftDlg::OnUploadTerminated(uint32_t wParam, uint32_t lParam) {
     }
     UpdateControls();
     m_btnExit->setEnabled(true);
+    CloseIfAskedDuringRun(wParam != 0 && lParam > 0);
+}
+
+// Ends a close the user asked for while the run went on. A vCD that holds files keeps the
+// window open: its access code is shown only here, and closing would lose it.
+void CCirroliftDlg::CloseIfAskedDuringRun(bool filesSent) {
+    if (!m_bCloseAfterUpload) {
+        return;
+    }
+    m_bCloseAfterUpload = false;
+    if (!(filesSent && IsVcdChecked())) {
+        reject();
+    }
 }

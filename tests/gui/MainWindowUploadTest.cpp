@@ -7,8 +7,17 @@
 #include "UploadFixture.h"
 #include "testkit/RawHttpServer.h"
 
+#include <sys/stat.h>
+
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
+using Reply = RawHttpServer::Reply;
+
+const std::string kCloseQuestion = "An upload is running. Cancel it and close the window?";
 const std::string kAllSentVcd =
     "Files are uploaded to Cloud Storage.\n\nDo not forget to copy and save Access Code.";
 
@@ -16,6 +25,35 @@ class MainWindowUploadTest : public ServedWindowTest {
 protected:
     QListWidget* List() const { return W<QListWidget>("listUpload"); }
     bool Finished() const { return Enabled("btnExit"); }
+    // The list's line that starts with the path, or null.
+    QListWidgetItem* Line(const QString& path) const {
+        for (int i = 0; i < List()->count(); ++i) {
+            if (List()->item(i)->text().startsWith(path)) {
+                return List()->item(i);
+            }
+        }
+        return nullptr;
+    }
+    QString MakeFile(const QString& relative, const QByteArray& bytes = "x") const {
+        const QString path = m_work.path() + "/" + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+};
+
+// A scripted service that hands out an address and a code and takes every file except those
+// whose upload body names `stalled`: those it takes and never answers.
+class StallingService {
+public:
+    explicit StallingService(const std::string& stalled) {
+        server.SetAnswer("/php/getRealAddress.php", Reply::Text(200, server.BaseUrl()));
+        server.SetAnswer("/php/createAccessCode.php", Reply::Text(200, "Q123456789012"));
+        server.SetAnswer("/php/uploadC.php", Reply::Fault(RawHttpServer::Action::Stall), stalled);
+    }
+    RawHttpServer server;
 };
 
 // A refusal leaves the list and the code of the previous run exactly as they are; a command
@@ -190,10 +228,14 @@ TEST_F(MainWindowUploadTest, RunningUploadKeepsTheWindowOpenUntilItEnds) {
     EXPECT_EQ(List()->count(), 1);
     EXPECT_EQ(Text("editAccessCode"), QStringLiteral("Q000000000001"));
 
+    // Each way of closing asks whether to cancel; No keeps the run and the window.
+    m_ui->confirmAnswers = {false, false, false};
     QTest::keyClick(&dlg, Qt::Key_Escape);
     dlg.close();
     dlg.reject();
     EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(m_ui->questions, std::vector<std::string>(3, kCloseQuestion));
+    EXPECT_TRUE(dlg.IsUploadRunning());
 
     Type("editFile", QStringLiteral("changed during the run"));
     // A drop then does what typing does.
@@ -234,6 +276,93 @@ TEST_F(MainWindowUploadTest, CancelStopsTheRunAndSaysSo) {
     EXPECT_EQ(Text("lblStatus"), QStringLiteral("Sent 0 of 1"));
     EXPECT_FALSE(Enabled("btnCancelUpload"));
     EXPECT_FALSE(dlg.IsUploadRunning());
+}
+
+// Yes to the question cancels the run; the window goes once the run has ended, unless a vCD now
+// holds files, whose access code would go with it.
+TEST_F(MainWindowUploadTest, ClosingDuringARunCancelsItOnYes) {
+    for (const bool firstFileSent : {false, true}) {
+        SCOPED_TRACE(firstFileSent);
+        StallingService service(firstFileSent ? "B.dcm" : "A.dcm");
+        SeedString("AccessURL", service.server.BaseUrl());
+        MakeFile("close/A.dcm");
+        MakeFile("close/B.dcm");
+        CCirroliftDlg& dlg = Open();
+        Type("editFolder", m_work.path() + "/close");
+        m_ui->confirmAnswers = {true};
+        m_ui->questions.clear();
+        m_ui->messages.clear();
+        Click("btnUpload");
+        ASSERT_TRUE(WaitUntil([&] {
+            return Text("lblStatus") == QStringLiteral("Sending 2 of 2") || !firstFileSent;
+        }));
+        dlg.close();
+        EXPECT_EQ(m_ui->questions, std::vector<std::string>{kCloseQuestion});
+        ASSERT_TRUE(WaitUntil([&] { return !dlg.IsUploadRunning(); }));
+        ASSERT_EQ(m_ui->messages.size(), 1u);
+        EXPECT_NE(m_ui->messages[0].find("The upload was cancelled."), std::string::npos);
+        EXPECT_EQ(dlg.isVisible(), firstFileSent);
+        if (firstFileSent) {
+            EXPECT_EQ(Text("lblStatus"), QStringLiteral("Sent 1 of 2"));
+            EXPECT_EQ(Text("editAccessCode"), QStringLiteral("Q123456789012"));
+        }
+        m_dlg.reset();
+    }
+}
+
+// After a run, the list says which files did not go and why, and names the folder the scan
+// could not enter, all in red.
+TEST_F(MainWindowUploadTest, FailedFilesAndSkippedFoldersAreMarkedInTheList) {
+    RawHttpServer server;
+    server.SetAnswer("/php/getRealAddress.php", Reply::Text(200, server.BaseUrl()));
+    server.SetAnswer("/php/createAccessCode.php", Reply::Text(200, "Q123456789012"));
+    server.SetAnswer("/php/uploadC.php", Reply::Text(500, "no"), "B.dcm");
+    SeedString("AccessURL", server.BaseUrl());
+    SeedNumber("Retries", 0);
+    SeedNumber("Recursive", 1);
+    const QString folder = m_work.path() + "/study";
+    const QString sent = MakeFile("study/A.dcm");
+    const QString refused = MakeFile("study/B.dcm");
+    const QString pipe = folder + "/C.dcm";
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    // More links in a row than the system follows: the folder behind them cannot be entered.
+    QString next = QDir(MakeFile("elsewhere/IM9.dcm")).absolutePath().section('/', 0, -2);
+    for (int i = 0; i < 45; ++i) {
+        const QString link = m_work.path() + "/chain" + QString::number(i);
+        ASSERT_TRUE(QFile::link(next, link));
+        next = link;
+    }
+    const QString far = folder + "/far";
+    ASSERT_TRUE(QFile::link(next, far));
+
+    Open();
+    Type("editFolder", folder);
+    Click("btnUpload");
+    ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
+
+    EXPECT_EQ(m_ui->messages.back(),
+              "Failed to submit some files.\n\nDo not forget to copy and save Access Code.");
+    EXPECT_EQ(Text("lblStatus"), QStringLiteral("Sent 1 of 3"));
+    const struct {
+        QString path;
+        QString note;  // empty for a file that went
+    } expected[] = {
+        {sent, QString()},
+        {refused,
+         QStringLiteral("  (failed: upload request failed: the service answered HTTP 500)")},
+        {pipe,
+         QStringLiteral("  (failed: upload request failed: Not a regular file (a named pipe) \"") +
+             pipe + "\")"},
+        {far, QStringLiteral("  (skipped: ") + QString::fromUtf8(std::strerror(ELOOP)) + ")"},
+    };
+    EXPECT_EQ(List()->count(), 4);
+    for (const auto& line : expected) {
+        SCOPED_TRACE(line.path.toStdString());
+        QListWidgetItem* item = Line(line.path);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(), line.path + line.note);
+        EXPECT_EQ(item->foreground().color() == Qt::red, !line.note.isEmpty());
+    }
 }
 
 }  // namespace

@@ -181,10 +181,14 @@ int ChildProcess::Stop(std::chrono::seconds grace) {
         close(m_out);
         m_out = -1;
     }
+    return Signal(SIGTERM, grace);
+}
+
+int ChildProcess::Signal(int signal, std::chrono::seconds grace) {
     if (m_pid <= 0) {
         return -1;
     }
-    kill(m_pid, SIGTERM);
+    kill(m_pid, signal);
     const int code = WaitForExit(m_pid, grace);
     m_pid = -1;
     return code;

@@ -42,6 +42,10 @@ public:
     // when it had to be killed, did not exit normally or was not running.
     int Stop(std::chrono::seconds grace = std::chrono::seconds(10));
 
+    // Sends `signal` and waits as Stop does, but leaves its standard output open, so that what
+    // it printed on the way out can still be read with ReadLine.
+    int Signal(int signal, std::chrono::seconds grace = std::chrono::seconds(30));
+
 private:
     pid_t m_pid = -1;
     int m_out = -1;
