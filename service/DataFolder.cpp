@@ -27,6 +27,7 @@ bool DataFolder::Prepare(const std::string& rootDir, std::string& error) {
     database = root + "/service.db";
     files = root + "/files";
     incoming = root + "/incoming";
+    lock = root + "/service.lock";
     return MakePrivateDir(root, error) && MakePrivateDir(files, error) &&
            MakePrivateDir(incoming, error);
 }

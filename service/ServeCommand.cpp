@@ -2,11 +2,16 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "CloudService.h"
+#include "FolderLock.h"
+#include "ServiceExit.h"
 
 namespace {
 
@@ -23,13 +28,34 @@ sigset_t BlockStopSignals() {
     return stop;
 }
 
+// httplib's own choice adds SO_REUSEPORT, with which a second service binds the same port
+// without error and the kernel splits the clients between the two. SO_REUSEADDR alone only lets
+// a restart bind while old connections linger in TIME_WAIT.
+void ListenSocketOptions(int sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
 }  // namespace
 
 int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore& store) {
+    std::string error;
+    FolderLock lock;
+    switch (lock.Take(folder.lock, error)) {
+        case FolderLock::Result::Locked:
+            break;
+        case FolderLock::Result::Busy:
+            std::fprintf(stderr, "cirrolift-service: %s\n", error.c_str());
+            return kServiceExitFolderBusy;
+        case FolderLock::Result::Failed:
+            std::fprintf(stderr, "cirrolift-service: %s\n", error.c_str());
+            return kServiceExitFailed;
+    }
     sigset_t stop = BlockStopSignals();
     folder.ClearIncoming();
 
     httplib::Server server;
+    server.set_socket_options(ListenSocketOptions);
     // httplib writes an answer's headers and its body in two sends. With Nagle on, the body waits
     // for the client's delayed ACK of the headers: about 40 ms on every kept-alive request. The
     // option must be set before binding: it goes on the listening socket and accepted sockets
@@ -40,12 +66,17 @@ int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore&
     // once, so a second is plenty to reuse a connection and short enough to stop promptly.
     server.set_keep_alive_timeout(1);
     int port = options.listenPort;
+    errno = 0;
     bool bound = port == 0 ? (port = server.bind_to_any_port(options.listenHost)) > 0
                            : server.bind_to_port(options.listenHost, port);
     if (!bound) {
-        std::fprintf(stderr, "cirrolift-service: cannot listen on %s port %d\n",
-                     options.listenHost.c_str(), options.listenPort);
-        return 1;
+        const int cause = errno;
+        std::fprintf(stderr, "cirrolift-service: cannot listen on %s port %d%s%s\n",
+                     options.listenHost.c_str(), options.listenPort, cause ? ": " : "",
+                     cause == EADDRINUSE ? "the port is taken by another program"
+                     : cause             ? std::strerror(cause)
+                                         : "");
+        return kServiceExitPortTaken;
     }
 
     CloudService::Config config;
@@ -75,5 +106,5 @@ int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore&
         server.stop();
     }).detach();
     bool served = server.listen_after_bind();
-    return served ? 0 : 1;
+    return served ? kServiceExitOk : kServiceExitFailed;
 }

@@ -79,6 +79,9 @@ bool ParseServiceOptions(int argc, const char* const* argv, ServiceOptions& opti
         if (arg == "-h" || arg == "--help") {
             options.command = ServiceOptions::Command::Help;
             return true;
+        } else if (arg == "-V" || arg == "--version") {
+            options.command = ServiceOptions::Command::Version;
+            return true;
         } else if (arg == "--listen") {
             if (!value(text) || !ParseListen(text, options.listenHost, options.listenPort)) {
                 error =
@@ -152,10 +155,12 @@ std::string ServiceUsage() {
            "                         would cross the network in the clear)\n"
            "  --quiet                no request log on stderr\n"
            "  -h, --help             this text\n"
+           "  -V, --version          the program's version\n"
            "\n"
            "Exit status: 0 stopped by SIGINT or SIGTERM, or the account added; 1 cannot use the\n"
-           "data folder, listen or store the account; 2 usage error, or a user name or password\n"
-           "that is not accepted.\n"
+           "data folder or store the account; 2 usage error, or a user name or password that\n"
+           "is not accepted; 3 cannot listen on the address and port (taken by another\n"
+           "program); 4 another cirrolift-service serves from the same data folder.\n"
            "\n"
            "Test options (never use in production):\n"
            "  --fail-upload-nth N    answer 500 to the N-th php/uploadC.php request\n";

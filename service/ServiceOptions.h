@@ -5,7 +5,7 @@
 
 // What the command line asks for. Fault options exist only for tests and are off unless given.
 struct ServiceOptions {
-    enum class Command { Serve, AddUser, Help };
+    enum class Command { Serve, AddUser, Help, Version };
     Command command = Command::Serve;
     std::string userName;  // for adduser
 

@@ -86,4 +86,45 @@ TEST(CommandLineTest, HelpNamesTheTestOptionAsSuch) {
     EXPECT_NE(out.find("Exit status: 0 "), std::string::npos) << out;
 }
 
+TEST(CommandLineTest, VersionNamesTheProgramAndItsVersion) {
+    const ProgramRun version = RunService({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "cirrolift-service " CIRROLIFT_VERSION "\n");
+}
+
+// A second service must not share the first one's port (the kernel would split the clients
+// between them) nor its data folder (it would clear the first one's uploads in flight).
+TEST(CommandLineTest, ASecondServiceOnTheSamePortOrDataFolderRefusesToStart) {
+    ServiceProcess first;
+    ASSERT_TRUE(first.Running()) << first.Error();
+    const fs::path inFlight = fs::path(first.DataDir()) / "incoming" / "upload.part";
+    WriteFile(inFlight, "half a file");
+    TempFolder otherData;
+    const std::string samePort = "127.0.0.1:" + std::to_string(first.Port());
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"same port", {"--listen", samePort, "--data", otherData.Root()}, 3, "port is taken"},
+        {"same data folder",
+         {"--listen", "127.0.0.1:0", "--data", first.DataDir()},
+         4,
+         "in use by another cirrolift-service"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {ServiceProcess::BinaryPath()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        // The limit only guards against a hang: a refusal comes at once.
+        const ProgramRun second = RunProgram(argv, {}, "", std::chrono::seconds(20));
+        EXPECT_EQ(second.exitCode, c.exitCode) << c.what << ": " << second.err;
+        EXPECT_NE(second.err.find(c.message), std::string::npos) << c.what << ": " << second.err;
+        EXPECT_TRUE(second.out.empty()) << c.what << " printed an address: " << second.out;
+    }
+    EXPECT_TRUE(fs::exists(inFlight)) << "the second service cleared the first one's uploads";
+    EXPECT_EQ(Login(first.Port(), "nobody", "x").status, 403) << "the first one still answers";
+}
+
 }  // namespace
