@@ -19,6 +19,7 @@ namespace {
 const size_t kMaxFormBytes = 64 * 1024;
 
 const char* const kTextType = "text/plain; charset=utf-8";
+const char* const kTooLongFormText = "Request body too large";
 
 void AnswerText(httplib::Response& res, int status, const std::string& text) {
     res.status = status;
@@ -76,21 +77,21 @@ struct CloudService::Exchange {
         }
         std::string body;
         bool tooLong = false;
+        // A declared length beyond the bound was refused before the body; this stops a chunked
+        // one. The connection then ends, and the rest of the body is never taken for a request.
         bool complete = reader([&](const char* data, size_t size) {
-            tooLong = tooLong || body.size() + size > kMaxFormBytes;
+            tooLong = body.size() + size > kMaxFormBytes;
             if (!tooLong) {
                 body.append(data, size);
             }
-            return true;  // read an oversized body to its end so that the answer gets through
+            return !tooLong;
         });
-        if (!complete) {
-            AnswerAndClose(
-                res, res.status == 413 ? 413 : 400,
-                res.status == 413 ? "Request body too large" : "Incomplete request body");
+        if (tooLong) {
+            AnswerAndClose(res, 413, kTooLongFormText);
             return std::nullopt;
         }
-        if (tooLong) {
-            AnswerText(res, 413, "Request body too large");
+        if (!complete) {
+            AnswerAndClose(res, 400, "Incomplete request body");
             return std::nullopt;
         }
         auto form = FormValues::Parse(body);
@@ -200,11 +201,6 @@ void CloudService::UploadFile(Exchange& x) {
     if (number == m_config.failUploadNth) {
         x.Drain();
         AnswerAndClose(x.res, 500, "Failed on purpose (test option --fail-upload-nth)");
-        return;
-    }
-    if (DeclaredLength(x.req) > m_config.maxUploadBytes + kMaxFormBytes) {
-        x.Drain();  // beyond the server's payload limit the reader skips the body unstored
-        AnswerAndClose(x.res, 413, TooLargeText());
         return;
     }
     UploadSink sink(m_config.incomingDir, m_config.maxUploadBytes);
@@ -326,6 +322,17 @@ void CloudService::Install(httplib::Server& server) {
         AnswerHtml(res, 200, FilesPage(code, m_store.Uploads(code), m_store.Registrations(code)));
     });
 
+    // A body declared beyond what its endpoint takes is refused from the head alone, before a
+    // byte of it is read: the refusal reaches the client at once, not after gigabytes.
+    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        const bool upload = req.path == "/" + std::string(endpoint::kUploadC);
+        if (DeclaredLength(req) <=
+            (upload ? m_config.maxUploadBytes + kMaxFormBytes : kMaxFormBytes)) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        AnswerAndClose(res, 413, upload ? TooLargeText() : kTooLongFormText);
+        return httplib::Server::HandlerResponse::Handled;
+    });
     server.set_payload_max_length(m_config.maxUploadBytes + kMaxFormBytes);
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty()) {
@@ -336,9 +343,4 @@ void CloudService::Install(httplib::Server& server) {
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
             AnswerText(res, 500, "Internal error");
         });
-    if (m_config.log) {
-        server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
-        });
-    }
 }

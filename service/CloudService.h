@@ -23,7 +23,6 @@ public:
         std::string incomingDir;
         std::uint64_t maxUploadBytes = 0;
         int failUploadNth = 0;
-        bool log = true;
     };
 
     CloudService(DataStore& store, Config config);

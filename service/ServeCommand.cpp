@@ -12,6 +12,7 @@
 #include "CloudService.h"
 #include "FolderLock.h"
 #include "ServiceExit.h"
+#include "ServiceServer.h"
 
 namespace {
 
@@ -54,17 +55,13 @@ int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore&
     sigset_t stop = BlockStopSignals();
     folder.ClearIncoming();
 
-    httplib::Server server;
+    ServiceServer server(!options.quiet);
     server.set_socket_options(ListenSocketOptions);
     // httplib writes an answer's headers and its body in two sends. With Nagle on, the body waits
     // for the client's delayed ACK of the headers: about 40 ms on every kept-alive request. The
     // option must be set before binding: it goes on the listening socket and accepted sockets
     // inherit it from there, so setting it later changes nothing.
     server.set_tcp_nodelay(true);
-    // A kept-alive connection holds one of the server's threads, and stopping the server waits
-    // for each of them to reach this idle limit. The program's requests follow one another at
-    // once, so a second is plenty to reuse a connection and short enough to stop promptly.
-    server.set_keep_alive_timeout(1);
     int port = options.listenPort;
     errno = 0;
     bool bound = port == 0 ? (port = server.bind_to_any_port(options.listenHost)) > 0
@@ -78,6 +75,7 @@ int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore&
                                          : "");
         return kServiceExitPortTaken;
     }
+    server.WidenBacklog();
 
     CloudService::Config config;
     config.baseUrl = BaseUrlFor(options.listenHost, port);
@@ -88,7 +86,6 @@ int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore&
     config.incomingDir = folder.incoming;
     config.maxUploadBytes = options.maxUploadBytes;
     config.failUploadNth = options.failUploadNth;
-    config.log = !options.quiet;
     CloudService service(store, config);
     service.Install(server);
 

@@ -89,8 +89,10 @@ bool UploadSink::Append(const char* data, size_t size) {
         case Target::File:
             break;
     }
+    // Past the limit the transfer stops; the connection then ends gracefully, which lets the
+    // refusal reach a client still sending without the rest being read as a request.
     if (m_problem == Problem::TooLarge) {
-        return true;  // read on to the end, so that the refusal reaches the client
+        return false;
     }
     if (m_fileBytes + size > m_maxFileBytes) {
         m_problem = Problem::TooLarge;
@@ -100,7 +102,7 @@ bool UploadSink::Append(const char* data, size_t size) {
         ::unlink(m_tempPath.c_str());
         m_tempPath.clear();
         m_buffer = std::vector<char>();
-        return true;
+        return false;
     }
     m_fileBytes += size;
     if (m_buffer.size() + size > kWriteBufferBytes && !Flush()) {

@@ -17,7 +17,7 @@ public:
     UploadSink& operator=(const UploadSink&) = delete;
 
     // Both return false to stop the transfer; Trouble() then says why. A file beyond the size
-    // limit is dropped but the body is still read to its end, with Trouble() TooLarge.
+    // limit is dropped, with Trouble() TooLarge.
     bool BeginPart(const std::string& name, const std::string& filename,
                    const std::string& contentType);
     bool Append(const char* data, size_t size);

@@ -54,6 +54,8 @@ public:
     const std::string& BaseUrl() const { return m_baseUrl; }
     int Port() const { return m_port; }
     const std::string& DataDir() const { return m_data.Root(); }
+    // What the service wrote on standard error so far: its request log and its complaints.
+    std::string Log() const { return ReadFile(m_logs.Root() + "/service.log"); }
 
     // Runs `cirrolift-service --data DIR adduser NAME` with the password on standard input.
     // Works before the start and while the service runs.
@@ -95,7 +97,7 @@ private:
         std::vector<std::string> argv = {BinaryPath(), "--listen", "127.0.0.1:0", "--data",
                                          DataDir()};
         argv.insert(argv.end(), m_extraArgs.begin(), m_extraArgs.end());
-        m_process = std::make_unique<ChildProcess>(argv);
+        m_process = std::make_unique<ChildProcess>(argv, m_logs.Root() + "/service.log");
         if (!m_process->Running()) {
             m_error = "cannot start " + BinaryPath();
             m_process.reset();
@@ -115,6 +117,7 @@ private:
 
     // Declared first, so that the folder goes only after the service has stopped.
     TempFolder m_data;
+    TempFolder m_logs;
     std::vector<std::string> m_extraArgs;
     std::string m_error;
     std::string m_baseUrl;

@@ -128,11 +128,14 @@ int WaitForExit(pid_t pid, std::chrono::seconds limit) {
     return ExitCode(status);
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& errorFile) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
         return;
     }
+    const int err = errorFile.empty()
+                        ? -1
+                        : open(errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     const pid_t parent = getpid();
     m_pid = fork();
     if (m_pid == 0) {
@@ -140,9 +143,12 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
         if (getppid() != parent) {
             _exit(127);
         }
-        Exec(argv, {}, -1, out[1], -1);
+        Exec(argv, {}, -1, out[1], err);
     }
     close(out[1]);
+    if (err >= 0) {
+        close(err);
+    }
     if (m_pid < 0) {
         close(out[0]);
         return;

@@ -23,11 +23,13 @@ ProgramRun RunProgram(const std::vector<std::string>& argv,
                       std::chrono::seconds timeout = std::chrono::seconds(60));
 
 // A program running beside the test, its standard output read line by line and its standard
-// error the test's own. It dies with the thread that started it, so a crashed test leaves no
-// process behind; one still running when the object goes is stopped.
+// error the test's own, or appended to errorFile when one is named. It dies with the thread that
+// started it, so a crashed test leaves no process behind; one still running when the object goes
+// is stopped.
 class ChildProcess {
 public:
-    explicit ChildProcess(const std::vector<std::string>& argv);
+    explicit ChildProcess(const std::vector<std::string>& argv,
+                          const std::string& errorFile = std::string());
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -20,6 +20,19 @@ std::string Lower(std::string text) {
     return text;
 }
 
+int Connect(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 std::string RawAnswer::Header(const std::string& name) const {
@@ -36,15 +49,8 @@ std::string RawAnswer::Header(const std::string& name) const {
 RawAnswer RawExchange(int port, const std::string& request, bool halfClose,
                       std::chrono::seconds limit) {
     RawAnswer answer;
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    const int fd = Connect(port);
+    if (fd < 0) {
         return answer;
     }
     size_t sent = 0;
@@ -98,6 +104,48 @@ RawAnswer RawExchange(int port, const std::string& request, bool halfClose,
             std::min<size_t>(answer.body.size(), std::strtoull(length.c_str(), nullptr, 10)));
     }
     return answer;
+}
+
+RawConnection::RawConnection(int port) : m_fd(Connect(port)) {}
+
+RawConnection::~RawConnection() {
+    if (m_fd >= 0) {
+        close(m_fd);
+    }
+}
+
+bool RawConnection::Send(const std::string& bytes) {
+    size_t sent = 0;
+    while (m_fd >= 0 && sent < bytes.size()) {
+        const ssize_t n = send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return false;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    return m_fd >= 0;
+}
+
+std::string RawConnection::ReadToEnd(std::chrono::seconds limit, bool& cleanEnd) {
+    cleanEnd = false;
+    std::string data;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (m_fd >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{m_fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        char buffer[4096];
+        const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            cleanEnd = n == 0;
+            break;
+        }
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    return data;
 }
 
 std::string PostHead(const std::string& path, const std::string& contentType,

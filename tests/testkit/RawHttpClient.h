@@ -24,6 +24,26 @@ struct RawAnswer {
 RawAnswer RawExchange(int port, const std::string& request, bool halfClose = false,
                       std::chrono::seconds limit = std::chrono::seconds(15));
 
+// A connection to 127.0.0.1:port held open across calls, for tests that keep many open at once
+// or look at how the server ends one.
+class RawConnection {
+public:
+    explicit RawConnection(int port);
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool Connected() const { return m_fd >= 0; }
+    // All the bytes, or false when the server stopped taking them.
+    bool Send(const std::string& bytes);
+    // Everything the server sends until it closes, waiting at most `limit`. `cleanEnd` is true
+    // when the server closed in order (not by a reset, not by the limit passing).
+    std::string ReadToEnd(std::chrono::seconds limit, bool& cleanEnd);
+
+private:
+    int m_fd = -1;
+};
+
 // A POST head with the given type and length (which may differ from the body's real length).
 std::string PostHead(const std::string& path, const std::string& contentType,
                      std::size_t contentLength);

@@ -1,0 +1,121 @@
+// How the service treats connections: clients that hold sockets open without sending, and the
+// end of a connection after an answer that refuses a request mid-body.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "service/ServiceProcess.h"
+#include "service/ServiceRequests.h"
+#include "testkit/RawHttpClient.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool AllPrintable(const std::string& line) {
+    for (unsigned char c : line) {
+        if (c < 0x20 || c > 0x7e) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int CountOf(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(ConnectionTest, SixtyFourSilentClientsLeaveOthersAnswered) {
+    ServiceProcess service;
+    ASSERT_TRUE(service.Running()) << service.Error();
+    struct Case {
+        const char* what;
+        std::string sent;  // what each of the crowd sends before it falls silent
+    };
+    const Case cases[] = {
+        {"idle", ""},
+        {"half a head", "POST /php/getRealAddress.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<RawConnection>> crowd;
+        for (int i = 0; i < 64; ++i) {
+            crowd.push_back(std::make_unique<RawConnection>(service.Port()));
+            ASSERT_TRUE(crowd.back()->Connected()) << c.what;
+            ASSERT_TRUE(crowd.back()->Send(c.sent)) << c.what;
+        }
+        // The crowd's own time-outs are 5 seconds and more; an answer within this bound comes
+        // past them, not after them. The bound only keeps a regression from hanging the test.
+        const RawAnswer answer = RawExchange(
+            service.Port(), PostHead(endpoint::kGetRealAddress, kUrlEncodedContentType, 0), false,
+            std::chrono::seconds(4));
+        EXPECT_EQ(answer.status, 200) << c.what;
+        EXPECT_EQ(answer.body, service.BaseUrl()) << c.what;
+    }
+}
+
+// A client that declares a huge body hears the refusal at once; whatever it sends after is
+// neither read as a request nor written to the log, and the connection ends in order (a reset
+// could destroy the answer before the client reads it).
+TEST(ConnectionTest, AnEarlyRefusalEndsTheConnectionWithoutParsingTheRest) {
+    ServiceProcess service;
+    ASSERT_TRUE(service.Running()) << service.Error();
+    struct Case {
+        const char* what;
+        std::string head;
+        int status;
+    };
+    const std::string kept = "Host: 127.0.0.1\r\nConnection: keep-alive\r\n";
+    const Case cases[] = {
+        {"upload declared at 10 GB",
+         "POST /" + std::string(endpoint::kUploadC) + " HTTP/1.1\r\n" + kept + "Content-Type: " +
+             MultipartContentType(kTestBoundary) + "\r\nContent-Length: 10737418240\r\n\r\n",
+         413},
+        {"form declared at 1 MB",
+         "POST /" + std::string(endpoint::kGetRealAddress) + " HTTP/1.1\r\n" + kept +
+             "Content-Type: " + kUrlEncodedContentType + "\r\nContent-Length: 1048576\r\n\r\n",
+         413},
+    };
+    std::string junk = std::string("\x00\xff\x1b[2J\x07", 7) + "GET /junk HTTP/1.1\r\n\r\n";
+    while (junk.size() < 256 * 1024) {
+        junk += junk;
+    }
+    for (const Case& c : cases) {
+        RawConnection conn(service.Port());
+        ASSERT_TRUE(conn.Connected()) << c.what;
+        conn.Send(c.head + junk);
+        bool cleanEnd = false;
+        const std::string answers = conn.ReadToEnd(std::chrono::seconds(15), cleanEnd);
+        EXPECT_EQ(answers.compare(0, 13, "HTTP/1.1 " + std::to_string(c.status) + " "), 0)
+            << c.what << ": " << answers.substr(0, 200);
+        EXPECT_EQ(CountOf(answers, "HTTP/1.1 "), 1) << c.what << ": " << answers;
+        EXPECT_TRUE(cleanEnd) << c.what;
+    }
+    RawExchange(service.Port(), "G\x1b]0;owned\x07T /\x7f\xc3\xa9 HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(Login(service.Port(), "nobody", "x").status, 403) << "the service still serves";
+
+    const std::vector<std::string> log = Lines(service.Log());
+    ASSERT_EQ(log.size(), 4u) << service.Log();
+    for (const std::string& line : log) {
+        EXPECT_TRUE(AllPrintable(line)) << line;
+        EXPECT_EQ(line.find("junk"), std::string::npos) << line;
+        EXPECT_NE(line.find(" 127.0.0.1:"), std::string::npos) << line;
+    }
+    EXPECT_NE(log[0].find("\"POST /php/uploadC.php\" 413 in="), std::string::npos) << log[0];
+    EXPECT_NE(log[2].find("\\x1b]0;owned\\x07"), std::string::npos) << log[2];
+}
+
+}  // namespace
