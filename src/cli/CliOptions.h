@@ -2,27 +2,47 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // What the command line was given. Values that fall back on stored settings stay unset here.
 struct CliOptions {
     std::optional<std::string> serviceUrl;
-    std::string folder;
+    // Sources in the order given: --folder and --file may be repeated, and every argument that
+    // is not an option lands in `sources` until SortSources tells folders, files and a
+    // DICOMDIR apart by what they are.
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+    std::vector<std::string> sources;
+    std::string dicomDir;
     bool recursive = false;
     std::optional<std::string> extension;
     bool dicomOnly = false;
-    std::string file;
-    std::string dicomDir;
     bool yes = false;
     std::optional<std::string> account;
+    std::optional<std::string> accessCode;      // send into this existing code
+    std::optional<std::string> accessCodeFile;  // write the code here as soon as it is known
+    std::optional<std::string> resume;          // a previous run's report
+    std::optional<std::string> report;          // write this run's report here
+    bool json = false;                          // the report on standard output
+    bool noSettings = false;                    // ignore the stored settings
     bool dryRun = false;
     bool quiet = false;
+    int verbose = 0;  // how many times -v was given
+    std::optional<std::string> logFile;
     int parallel = 4;  // files in flight at once
     int retries = 2;   // further tries of a request that met a passing fault
     bool help = false;
     bool version = false;
 };
 
-// Reads argv[1..]. Options take their value as the next argument or after "=". False with a
-// reason in error for an unknown option, a missing value, a number out of its range or a stray
-// argument.
+// Reads argv[1..] GNU style: short options may be bundled, long ones take their value after "="
+// or as the next argument and may be shortened while unambiguous, options and sources may be
+// mixed, and "--" ends the options. False with a reason in error for an unknown option, a missing
+// or unwanted value, a number out of its range, a single-valued option given twice, or options
+// that cannot go together.
 bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std::string& error);
+
+// Moves the positional sources into their places: a path whose name is DICOMDIR (in any case) is
+// the DICOMDIR, an existing folder is a folder, anything else a file (which then fails with its
+// own reason). False with a reason when a second DICOMDIR is named.
+bool SortSources(CliOptions& options, std::string& error);

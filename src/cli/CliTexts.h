@@ -6,39 +6,50 @@
 inline constexpr const char* kCliProgramName = "cirrolift-upload";
 
 inline constexpr const char* kCliUsage =
-    "Usage: cirrolift-upload [OPTION]...\n"
-    "Send DICOM files to the Norvane Cloud: a folder, a file and a DICOMDIR, alone or together.\n"
+    "Usage: cirrolift-upload [OPTION]... [SOURCE]...\n"
+    "Send DICOM files to the Norvane Cloud: folders, files and a DICOMDIR, alone or together.\n"
     "\n"
-    "Sources (at least one; files go in this order: file, folder, DICOMDIR):\n"
-    "  --file PATH          send this file as it is named\n"
-    "  --folder DIR         send the folder's files of one extension\n"
-    "  --recursive          also the files of DIR's subfolders\n"
-    "  --extension EXT      the extension to take (default: the stored setting, else dcm;\n"
-    "                       * and ? are wildcards, an empty EXT or * takes every file)\n"
-    "  --dicom-only         take only files that carry the DICOM signature\n"
-    "  --dicomdir PATH      send the files a DICOMDIR names, after its patients are confirmed\n"
-    "  --yes                confirm the DICOMDIR's patients without asking\n"
+    "Each SOURCE is a folder, a file, or a path named DICOMDIR (in any case), told apart by what\n"
+    "it is. Options and sources may be mixed; \"--\" ends the options. A single-valued option\n"
+    "given twice is an error.\n"
+    "\n"
+    "Sources (at least one; files go in this order: files, folders, DICOMDIR):\n"
+    "      --file PATH          send this file as it is named (may be repeated)\n"
+    "      --folder DIR         send the folder's files of one extension (may be repeated)\n"
+    "  -r, --recursive          also the files of the folders' subfolders\n"
+    "      --extension EXT      the extension to take (default: the stored setting, else dcm;\n"
+    "                           * and ? are wildcards, an empty EXT or * takes every file)\n"
+    "      --dicom-only         take only files that carry the DICOM signature\n"
+    "      --dicomdir PATH      send the files a DICOMDIR names, after its patients are confirmed\n"
+    "  -y, --yes                confirm the DICOMDIR's patients without asking\n"
     "\n"
     "Destination (default: a new vCD, whose access code is printed):\n"
-    "  --account USER       send to USER's account; the password is taken from the\n"
-    "                       environment variable CIRROLIFT_PASSWORD, or asked for on the terminal\n"
+    "      --account USER       send to USER's account; the password is taken from the\n"
+    "                           environment variable CIRROLIFT_PASSWORD, or asked for on the\n"
+    "                           terminal\n"
     "\n"
     "Other:\n"
-    "  --service-url URL    the service address (default: the stored setting, else %s)\n"
-    "  --dry-run            list the files in upload order and send nothing (no login); a file\n"
-    "                       that would fail at once is marked with the reason\n"
-    "  --quiet              no progress and no summary; errors and the access code still show\n"
-    "  --parallel N         send up to N files at once, each over its own kept-alive\n"
-    "                       connection (1 to 16, default 4); files are registered in the order\n"
-    "                       their uploads finish\n"
-    "  --retries N          try a request again up to N times after a refused or broken\n"
-    "                       connection, a stall, or HTTP 408, 429, 500, 502, 503 or 504, waiting\n"
-    "                       longer each time (a Retry-After of the service is honoured up to\n"
-    "                       30 s); 0 to 9, default 2 (three tries in all). The login is never\n"
-    "                       tried again. When 5 files in a row find the service unreachable\n"
-    "                       after their tries, the run gives up: the service stopped answering\n"
-    "  --help               show this help and exit\n"
-    "  --version            show the version and exit\n"
+    "      --service-url URL    the service address (default: the stored setting, else %s)\n"
+    "      --no-settings        ignore the stored settings (service address, extension)\n"
+    "  -n, --dry-run            list the files in upload order and send nothing (no login); a\n"
+    "                           file that would fail at once is marked with the reason\n"
+    "  -q, --quiet              no progress and no summary; errors and the access code still show\n"
+    "  -v, --verbose            show each request with its URL, status and time, the transport's\n"
+    "                           own error text on failure, and the values taken from the stored\n"
+    "                           settings; may be repeated\n"
+    "      --log-file FILE      write what --verbose shows, with timestamps, to FILE\n"
+    "  -j, --parallel N         send up to N files at once, each over its own kept-alive\n"
+    "                           connection (1 to 16, default 4); files are registered in the\n"
+    "                           order their uploads finish\n"
+    "      --retries N          try a request again up to N times after a refused or broken\n"
+    "                           connection, a stall, or HTTP 408, 429, 500, 502, 503 or 504,\n"
+    "                           waiting longer each time (a Retry-After of the service is\n"
+    "                           honoured up to 30 s); 0 to 9, default 2 (three tries in all).\n"
+    "                           The login is never tried again. When 5 files in a row find the\n"
+    "                           service unreachable after their tries, the run gives up: the\n"
+    "                           service stopped answering\n"
+    "  -h, --help               show this help and exit\n"
+    "  -V, --version            show the version and exit\n"
     "\n"
     "Paths the folder scan cannot read (a folder it cannot open, a chain of too many links) are\n"
     "named on standard error as \"PATH: skipped: REASON\"; only regular files are ever sent.\n"
@@ -64,7 +75,19 @@ inline constexpr const char* kCliTryHelp = "Try 'cirrolift-upload --help' for mo
 inline constexpr const char* kCliUnknownOption = "unrecognized option ";
 inline constexpr const char* kCliMissingValue = "option requires an argument: ";
 inline constexpr const char* kCliBadNumber = "a whole number is needed: ";
-inline constexpr const char* kCliUnexpectedArgument = "unexpected argument: ";
+inline constexpr const char* kCliUnwantedValue = "option takes no value: ";
+inline constexpr const char* kCliRepeatedOption = "option given more than once: ";
+inline constexpr const char* kCliSecondDicomDir = "only one DICOMDIR can be sent at a time: ";
+inline constexpr const char* kCliResumeWithSources =
+    "--resume takes its files from the report: name no sources";
+inline constexpr const char* kCliResumeWithAccessCode =
+    "--resume takes the access code from the report: --access-code cannot go with it";
+inline constexpr const char* kCliResumeWithAccount =
+    "--resume takes the destination from the report: --account cannot go with it";
+inline constexpr const char* kCliJsonWithDryRun = "--json cannot go with --dry-run";
+
+// Under --verbose, each value taken from the stored settings (name, value).
+inline constexpr const char* kCliStoredSettingFormat = "Stored setting %s: %s\n";
 
 inline constexpr const char* kCliAccessCodeLine = "Access code: ";
 inline constexpr const char* kCliPasswordPrompt = "Password: ";

@@ -9,14 +9,13 @@
 #include "cli/CliExitCodes.h"
 #include "cli/CliOptions.h"
 #include "cli/CliReporter.h"
+#include "cli/CliSettings.h"
 #include "cli/CliTexts.h"
 #include "cli/PasswordInput.h"
 #include "cli/TerminalPrompter.h"
 #include "cloud/CloudTexts.h"
 #include "cloud/LoginSession.h"
 #include "cloud/RequestBody.h"
-#include "support/LxRegistry.h"
-#include "upload/SettingNames.h"
 #include "upload/UploadCommand.h"
 #include "upload/UploadStrings.h"
 #include "upload/UploadTexts.h"
@@ -31,21 +30,24 @@
 
 namespace {
 
-// The stored settings fill what the command line left open, as the window's start-up does.
-void ApplyStoredSettings(const CliOptions& options, UploadCommandInput& state) {
-    CLxRegistry settings(LxRootKey::CurrentUser, kCirroliftSettingsKey, false);
-    state.m_strAccessURL =
-        options.serviceUrl ? *options.serviceUrl
-                           : settings.ReadString(kValueAccessURL, CIRROLIFT_DEFAULT_SERVICE_URL);
-    state.m_strExtension =
-        options.extension ? *options.extension : settings.ReadString(kValueExtension, "dcm");
+// Under --verbose, what the stored settings decided, on standard error beside the progress.
+void ShowSettingsUsed(const CliOptions& options, const CliSettings& settings) {
+    if (options.verbose == 0) {
+        return;
+    }
+    for (const SettingUsed& setting : settings.used) {
+        std::fprintf(stderr, kCliStoredSettingFormat, setting.name.c_str(), setting.value.c_str());
+    }
+    std::fflush(stderr);
 }
 
-UploadCommandInput StateFromOptions(const CliOptions& options, CUploadStrings& strings) {
+UploadCommandInput StateFromOptions(const CliOptions& options, const CliSettings& settings,
+                                    CUploadStrings& strings) {
     UploadCommandInput state;
-    ApplyStoredSettings(options, state);
-    state.m_strFolder = options.folder;
-    state.m_strFile = options.file;
+    state.m_strAccessURL = settings.serviceUrl;
+    state.m_strExtension = settings.extension;
+    state.m_moreFolders = options.folders;
+    state.m_moreFiles = options.files;
     state.m_strDicomDir = options.dicomDir;
     state.m_bRecursive = options.recursive;
     state.m_bIgnoreNonDicom = options.dicomOnly;
@@ -123,14 +125,20 @@ void PrintDryRun(const std::vector<std::string>& files) {
     }
 }
 
-int Upload(const CliOptions& options) {
+int Upload(CliOptions& options) {
+    std::string error;
+    if (!SortSources(options, error)) {
+        return UsageError(error);
+    }
     CUploadStrings strings;
-    UploadCommandInput state = StateFromOptions(options, strings);
+    const CliSettings settings = ResolveCliSettings(options);
+    ShowSettingsUsed(options, settings);
+    UploadCommandInput state = StateFromOptions(options, settings, strings);
     TerminalPrompter prompter(options.yes);
     CancelOnSignal signals;
 
     // Checked before any login, so that a call without a source sends nothing at all.
-    if (state.m_strFolder.empty() && state.m_strFile.empty() && state.m_strDicomDir.empty()) {
+    if (!HasSource(state)) {
         prompter.Inform(kTextNoSource);
         return kExitUsage;
     }

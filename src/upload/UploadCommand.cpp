@@ -28,6 +28,11 @@ std::unique_ptr<CUploadJob> NewJob(const UploadCommandInput& state, UploadReport
 
 }  // namespace
 
+bool HasSource(const UploadCommandInput& state) {
+    return !state.m_strFolder.empty() || !state.m_strFile.empty() || !state.m_strDicomDir.empty() ||
+           !state.m_moreFiles.empty() || !state.m_moreFolders.empty();
+}
+
 UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& owner,
                                      Prompter& prompter, UploadCommandView& view) {
     UploadCommandResult result;
@@ -39,7 +44,7 @@ UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& 
         result.refusal = UploadRefusal::UploadRunning;
         return result;
     }
-    if (state.m_strFolder.empty() && state.m_strFile.empty() && state.m_strDicomDir.empty()) {
+    if (!HasSource(state)) {
         return Refuse(std::move(result), UploadRefusal::NoSource, kTextNoSource, prompter);
     }
     if (state.m_bVcdChecked) {
@@ -56,8 +61,12 @@ UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& 
     if (!state.m_strFile.empty()) {
         files.push_back(state.m_strFile);
     }
+    files.insert(files.end(), state.m_moreFiles.begin(), state.m_moreFiles.end());
     if (!state.m_strFolder.empty()) {
         ScanFolder(files, state.m_strFolder, state, &result.skipped);
+    }
+    for (const std::string& folder : state.m_moreFolders) {
+        ScanFolder(files, folder, state, &result.skipped);
     }
     if (!state.m_strDicomDir.empty() && !AddDicomDirFiles(files, state.m_strDicomDir, prompter) &&
         files.empty()) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "upload/FolderScan.h"
 #include "upload/UploadJob.h"
@@ -19,6 +20,10 @@ struct UploadCommandInput : ScanOptions {
     std::string m_strFolder;
     std::string m_strFile;
     std::string m_strDicomDir;
+    // Further files and folders after the boxes' ones, in this order: the command line may name
+    // several; the window leaves both empty.
+    std::vector<std::string> m_moreFiles;
+    std::vector<std::string> m_moreFolders;
     // The "vCD" radio button is checked; otherwise the destination is the account.
     bool m_bVcdChecked = true;
     bool m_bLoggedIn = false;
@@ -71,10 +76,14 @@ public:
     virtual void ClearUploadList() {}
 };
 
+// Some source is named: a box's text, or a further file or folder.
+bool HasSource(const UploadCommandInput& state);
+
 // The Upload command, shared by the window and the command line. Checks the state, tells the
 // person of every refusal through the prompter (a box with OK) and fills a new job's file list:
 // the file text as typed, then the folder's files, then the DICOMDIR's files after the person
-// confirmed its patients (duplicates stay). owner receives the job's notifications. A front end
+// confirmed its patients (duplicates stay); the further files and folders follow the box's file
+// and folder. owner receives the job's notifications. A front end
 // shows "Starting..." while this runs; when the result is Ready() it shows job->m_files in the
 // upload list, starts the worker (CUploadThread) and disables Upload and Exit.
 UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& owner,

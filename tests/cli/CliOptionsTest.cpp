@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/CliExitCodes.h"
 #include "cli/CliOptions.h"
+#include "testkit/TempFolder.h"
 
 namespace {
 
@@ -13,47 +16,148 @@ bool Parse(std::vector<const char*> args, CliOptions& options, std::string& erro
     return ParseCliOptions(static_cast<int>(args.size()), args.data(), options, error);
 }
 
-TEST(CliOptions, ReadsEveryOptionInBothForms) {
-    CliOptions options;
-    std::string error;
-    ASSERT_TRUE(
-        Parse({"--service-url", "http://127.0.0.1:9", "--folder=/data/ct", "--recursive",
-               "--extension", "", "--dicom-only", "--file", "a b.dcm", "--dicomdir=/cd/DICOMDIR",
-               "--yes", "--account", "alice", "--dry-run", "--quiet"},
-              options, error))
-        << error;
-    EXPECT_EQ(options.serviceUrl.value_or("unset"), "http://127.0.0.1:9");
-    EXPECT_EQ(options.folder, "/data/ct");
-    EXPECT_TRUE(options.recursive);
-    EXPECT_EQ(options.extension.value_or("unset"), "");  // given empty: every file
-    EXPECT_TRUE(options.dicomOnly);
-    EXPECT_EQ(options.file, "a b.dcm");
-    EXPECT_EQ(options.dicomDir, "/cd/DICOMDIR");
-    EXPECT_TRUE(options.yes);
-    EXPECT_EQ(options.account.value_or("unset"), "alice");
-    EXPECT_TRUE(options.dryRun);
-    EXPECT_TRUE(options.quiet);
-    EXPECT_FALSE(options.help);
+void Names(std::ostringstream& out, const char* name, const std::vector<std::string>& values) {
+    if (!values.empty()) {
+        out << name << "=";
+        for (const std::string& value : values) {
+            out << "[" << value << "]";
+        }
+        out << " ";
+    }
 }
 
-TEST(CliOptions, LeavesSettingsBackedValuesUnsetWhenNotGiven) {
-    CliOptions options;
-    std::string error;
-    ASSERT_TRUE(Parse({"--file", "x"}, options, error));
-    EXPECT_FALSE(options.serviceUrl.has_value());
-    EXPECT_FALSE(options.extension.has_value());
-    EXPECT_FALSE(options.account.has_value());
+void Text(std::ostringstream& out, const char* name, const std::optional<std::string>& value) {
+    if (value) {
+        out << name << "=[" << *value << "] ";
+    }
 }
 
-TEST(CliOptions, RefusesWhatItDoesNotKnow) {
-    const std::vector<std::vector<const char*>> bad = {
-        {"--bogus"}, {"--folder"}, {"stray"}, {"--recursive=yes"}, {"-f", "x"}};
-    for (const auto& args : bad) {
+// Every field that differs from its default, in one line, so that a case states all it sets.
+std::string Summary(const CliOptions& o) {
+    std::ostringstream out;
+    Text(out, "url", o.serviceUrl);
+    Names(out, "folders", o.folders);
+    Names(out, "files", o.files);
+    Names(out, "sources", o.sources);
+    Text(out, "dicomdir", o.dicomDir.empty() ? std::nullopt : std::optional(o.dicomDir));
+    Text(out, "ext", o.extension);
+    Text(out, "account", o.account);
+    Text(out, "code", o.accessCode);
+    Text(out, "codefile", o.accessCodeFile);
+    Text(out, "resume", o.resume);
+    Text(out, "report", o.report);
+    Text(out, "log", o.logFile);
+    const std::pair<const char*, bool> flags[] = {{"r", o.recursive},
+                                                  {"dicom-only", o.dicomOnly},
+                                                  {"y", o.yes},
+                                                  {"json", o.json},
+                                                  {"no-settings", o.noSettings},
+                                                  {"n", o.dryRun},
+                                                  {"q", o.quiet},
+                                                  {"h", o.help},
+                                                  {"V", o.version}};
+    for (const auto& flag : flags) {
+        if (flag.second) {
+            out << flag.first << " ";
+        }
+    }
+    if (o.verbose) {
+        out << "v=" << o.verbose << " ";
+    }
+    if (o.parallel != 4 || o.retries != 2) {
+        out << "j=" << o.parallel << " retries=" << o.retries << " ";
+    }
+    std::string text = out.str();
+    return text.empty() ? text : text.substr(0, text.size() - 1);
+}
+
+// A command line and what it must give: the summary of the options, or (error set) a part of
+// the error's text.
+struct ParseCase {
+    std::vector<const char*> args;
+    std::string expected;
+    bool error = false;
+};
+
+TEST(CliOptions, CommandLines) {
+    const ParseCase cases[] = {
+        {{"--service-url", "http://127.0.0.1:9", "--folder=/data/ct", "--recursive", "--extension",
+          "", "--dicom-only", "--file", "a b.dcm", "--dicomdir=/cd/DICOMDIR", "--yes", "--account",
+          "alice", "--dry-run", "--quiet", "--no-settings", "--log-file", "run.log"},
+         "url=[http://127.0.0.1:9] folders=[/data/ct] files=[a b.dcm] dicomdir=[/cd/DICOMDIR] "
+         "ext=[] account=[alice] log=[run.log] r dicom-only y no-settings n q"},
+        {{"--file", "x"}, "files=[x]"},  // values backed by settings stay unset
+        {{"-rqyn"}, "r y n q"},
+        {{"-v", "-vv", "--verbose"}, "v=4"},
+        {{"-j3"}, "j=3 retries=2"},
+        {{"-j", "16", "--retries=0"}, "j=16 retries=0"},
+        {{"-hV"}, "h V"},
+        {{"--ext", "img"}, "ext=[img]"},  // a long name may be shortened while unambiguous
+        {{"a", "-r", "b", "--folder", "c"}, "folders=[c] sources=[a][b] r"},
+        {{"--", "-r", "--file", "x"}, "sources=[-r][--file][x]"},
+        {{"-r", "--", "--"}, "sources=[--] r"},
+        {{"--folder", "a", "--folder=b", "--file", "x", "--file", "y"},
+         "folders=[a][b] files=[x][y]"},
+        {{"-"}, "sources=[-]"},
+        // Refused: unknown, missing or unwanted values, numbers out of range.
+        {{"--bogus"}, "unrecognized option --bogus", true},
+        {{"--bogus=1"}, "unrecognized option --bogus", true},
+        {{"-x"}, "unrecognized option -x", true},
+        {{"-rx"}, "unrecognized option -x", true},
+        {{"--password", "secret"}, "unrecognized option --password", true},
+        {{"--folder"}, "requires an argument: --folder", true},
+        {{"-j"}, "requires an argument: -j", true},
+        {{"--recursive=yes"}, "takes no value: --recursive", true},
+        {{"--parallel", "0"}, "--parallel 0 (1 to 16)", true},
+        {{"-j17"}, "--parallel 17", true},
+        {{"--retries", "-1"}, "--retries -1", true},
+        {{"--retries", "two"}, "--retries two", true},
+        // A single-valued option given twice is refused, even with the same value.
+        {{"--extension", "img", "--extension", "dcm"}, "more than once: --extension", true},
+        {{"--account", "a", "--account=a"}, "more than once: --account", true},
+        {{"-j2", "--parallel", "3"}, "more than once: --parallel", true},
+        {{"--dicomdir", "a", "--dicomdir", "b"}, "more than once: --dicomdir", true},
+        {{"--service-url", "u", "--serv", "u"}, "more than once: --service-url", true},
+        {{"--log-file", "a", "--log-file", "b"}, "more than once: --log-file", true},
+    };
+    for (const ParseCase& c : cases) {
         CliOptions options;
         std::string error;
-        EXPECT_FALSE(Parse(args, options, error)) << args[0];
-        EXPECT_FALSE(error.empty());
+        const bool parsed = Parse(c.args, options, error);
+        SCOPED_TRACE(c.args.empty() ? "" : c.args[0]);
+        if (c.error) {
+            EXPECT_FALSE(parsed) << Summary(options);
+            EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        } else {
+            EXPECT_TRUE(parsed) << error;
+            EXPECT_EQ(Summary(options), c.expected);
+        }
     }
+}
+
+TEST(CliOptions, SourcesAreToldApartByWhatTheyAre) {
+    TempFolder tree;
+    tree.MakeDir("study");
+    tree.WriteFile("one.dcm", "1");
+    tree.MakeDir("cd");
+    CliOptions options;
+    options.files = {"given.dcm"};
+    options.sources = {tree.Path("study"), tree.Path("one.dcm"), tree.Path("cd/dicomdir"),
+                       tree.Path("missing"), tree.Path("cd")};
+    std::string error;
+    ASSERT_TRUE(SortSources(options, error)) << error;
+    EXPECT_EQ(options.folders, (std::vector<std::string>{tree.Path("study"), tree.Path("cd")}));
+    // A path that is not there is a file: it then fails with its own reason.
+    EXPECT_EQ(options.files,
+              (std::vector<std::string>{"given.dcm", tree.Path("one.dcm"), tree.Path("missing")}));
+    EXPECT_EQ(options.dicomDir, tree.Path("cd/dicomdir"));
+    EXPECT_TRUE(options.sources.empty());
+
+    CliOptions two;
+    two.dicomDir = "/cd/DICOMDIR";
+    two.sources = {"/other/DicomDir"};
+    EXPECT_FALSE(SortSources(two, error));
+    EXPECT_NE(error.find("/other/DicomDir"), std::string::npos);
 }
 
 }  // namespace

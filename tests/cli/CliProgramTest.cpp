@@ -140,6 +140,12 @@ TEST_F(CliProgramTest, DryRunListsInUploadOrderAndSendsNothing) {
     EXPECT_EQ(assumedYes.out, listed);
     EXPECT_EQ(assumedYes.err.find("Following"), std::string::npos);
 
+    // The same sources named by what they are, in any order, give the same list.
+    const ProgramRun positional =
+        Run(Service({"-ny", dicomDir, tree.Path("study"), "--", tree.Path("study/IM2.dcm")}));
+    EXPECT_EQ(positional.exitCode, 0) << positional.err;
+    EXPECT_EQ(positional.out, listed);
+
     // No, or the end of input, keeps the other sources.
     for (const std::string& input : {std::string("n\n"), std::string()}) {
         const ProgramRun declined = Run(args, input);
@@ -161,11 +167,23 @@ TEST_F(CliProgramTest, ExtensionComesFromTheOptionElseTheStoredSettingElseDcm) {
         CLxRegistry settings(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
         settings.WriteString("Extension", "TXT");
     }
-    EXPECT_EQ(Run(args).out, txt);
+    const ProgramRun stored = Run({"-v", "-n", tree.Path("study")});
+    EXPECT_EQ(stored.out, txt);
+    EXPECT_NE(stored.err.find("Stored setting Extension: TXT\n"), std::string::npos);
 
     std::vector<std::string> given = args;
     given.insert(given.end(), {"--extension", "dcm"});
     EXPECT_EQ(Run(given).out, dcm);
+    std::vector<std::string> ignored = args;
+    ignored.insert(ignored.end(), {"--no-settings", "-v"});
+    const ProgramRun unset = Run(ignored);
+    EXPECT_EQ(unset.out, dcm);
+    EXPECT_EQ(unset.err.find("Stored setting"), std::string::npos);
+
+    // Several folders make one run over all of them, in the order given.
+    tree.WriteFile("other/IM9.dcm", "9");
+    EXPECT_EQ(Run({"-n", "--no-settings", tree.Path("other"), tree.Path("study")}).out,
+              tree.Path("other/IM9.dcm") + "\n" + dcm);
 }
 
 TEST_F(CliProgramTest, ServiceUrlComesFromTheStoredSettingWhenNotGiven) {
