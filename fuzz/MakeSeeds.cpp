@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
         ok = ok && ImportDicomDir(dicomDir, list) && !list.m_patients.empty();
         const std::vector<uint8_t> archive = WritePatientListArchive(list);
         ok = ok && WriteAll(out + "/dicomdir_import/" + name, ReadAll(dicomDir));
-        ok = ok && WriteAll(out + "/archive_reader/" + name,
-                            std::string(archive.begin(), archive.end()));
+        ok = ok &&
+             WriteAll(out + "/archive_reader/" + name, std::string(archive.begin(), archive.end()));
     }
     for (const std::string& body : Forms()) {
         const std::string name = "form" + std::to_string(++n);
@@ -94,8 +94,9 @@ int main(int argc, char** argv) {
         ok = ok && WriteAll(out + "/service_form/" + name, body);
     }
     const std::string image = ReadAll(fixtures + "/basic/IMAGES/IM000001");
-    ok = ok && !image.empty() && WriteAll(out + "/upload_body/dicom", UploadBody(image));
-    ok = ok && WriteAll(out + "/upload_body/text", UploadBody("hello"));
+    // The upload target's first byte is the size of the pieces the body arrives in.
+    ok = ok && !image.empty() && WriteAll(out + "/upload_body/dicom", "\xff" + UploadBody(image));
+    ok = ok && WriteAll(out + "/upload_body/text", "\x06" + UploadBody("hello"));
     if (!ok) {
         std::cerr << "fuzz_make_seeds: could not write the seeds from " << fixtures << "\n";
     }

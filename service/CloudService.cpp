@@ -204,7 +204,7 @@ void CloudService::UploadFile(Exchange& x) {
         return;
     }
     UploadSink sink(m_config.incomingDir, m_config.maxUploadBytes);
-    const bool complete = ReadUploadBody(x.reader, sink);
+    const bool complete = ReadUploadBody(x.req, x.reader, sink);
     if (!AnswerTrouble(x.res, sink, complete)) {
         StoreUpload(x.res, sink);
     }

@@ -116,6 +116,29 @@ TEST_F(UploadTest, RefusesMalformedUploadsAndStoresNothing) {
     EXPECT_TRUE(FilesIn(Incoming()).empty());
 }
 
+// A network may split a body anywhere, also inside its first delimiter; the service stores the
+// same file whatever the split.
+TEST_F(UploadTest, TakesABodySplitAnywhere) {
+    const std::string content = AwkwardContent(3000);
+    const std::string body = UploadBody(code, "split.dcm", content);
+    const std::string head = UploadHead(body.size());
+    std::vector<size_t> cuts;
+    for (size_t cut = 1; cut < 200; cut += 3) {
+        cuts.push_back(cut);
+    }
+    cuts.push_back(body.size() - 1);
+    for (const size_t cut : cuts) {
+        const RawAnswer answer =
+            RawExchangeInPieces(service.Port(), {head + body.substr(0, cut), body.substr(cut)});
+        EXPECT_EQ(answer.status, 200) << "cut at " << cut << ": " << answer.body;
+    }
+    const auto files = FilesIn(Stored());
+    EXPECT_EQ(files.size(), cuts.size());
+    for (const fs::path& file : files) {
+        EXPECT_EQ(ReadWhole(file), content) << file;
+    }
+}
+
 TEST_F(UploadTest, DropsABodyShorterThanItsContentLength) {
     std::string body = UploadBody(code, "cut.dcm", std::string(30000, 'c'));
     std::string request = UploadHead(body.size()) + body.substr(0, body.size() / 2);

@@ -2,12 +2,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -33,6 +35,22 @@ int Connect(int port) {
     return fd;
 }
 
+// False when the server stopped taking bytes; it may have refused early, and its answer can
+// still be read.
+bool SendAll(int fd, const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return false;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+RawAnswer ReadAnswer(int fd, std::chrono::seconds limit);
+
 }  // namespace
 
 std::string RawAnswer::Header(const std::string& name) const {
@@ -48,22 +66,39 @@ std::string RawAnswer::Header(const std::string& name) const {
 
 RawAnswer RawExchange(int port, const std::string& request, bool halfClose,
                       std::chrono::seconds limit) {
-    RawAnswer answer;
     const int fd = Connect(port);
     if (fd < 0) {
-        return answer;
+        return RawAnswer();
     }
-    size_t sent = 0;
-    while (sent < request.size()) {
-        ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) {
-            break;  // the server may refuse early; its answer can still be read
-        }
-        sent += static_cast<size_t>(n);
-    }
+    SendAll(fd, request);
     if (halfClose) {
         shutdown(fd, SHUT_WR);
     }
+    return ReadAnswer(fd, limit);
+}
+
+RawAnswer RawExchangeInPieces(int port, const std::vector<std::string>& pieces,
+                              std::chrono::milliseconds pause) {
+    const int fd = Connect(port);
+    if (fd < 0) {
+        return RawAnswer();
+    }
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    for (const std::string& piece : pieces) {
+        if (!SendAll(fd, piece)) {
+            break;
+        }
+        std::this_thread::sleep_for(pause);
+    }
+    return ReadAnswer(fd, std::chrono::seconds(15));
+}
+
+namespace {
+
+// Reads one answer and closes the socket.
+RawAnswer ReadAnswer(int fd, std::chrono::seconds limit) {
+    RawAnswer answer;
     std::string data;
     auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -106,6 +141,8 @@ RawAnswer RawExchange(int port, const std::string& request, bool halfClose,
     return answer;
 }
 
+}  // namespace
+
 RawConnection::RawConnection(int port) : m_fd(Connect(port)) {}
 
 RawConnection::~RawConnection() {
@@ -115,15 +152,7 @@ RawConnection::~RawConnection() {
 }
 
 bool RawConnection::Send(const std::string& bytes) {
-    size_t sent = 0;
-    while (m_fd >= 0 && sent < bytes.size()) {
-        const ssize_t n = send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) {
-            return false;
-        }
-        sent += static_cast<size_t>(n);
-    }
-    return m_fd >= 0;
+    return m_fd >= 0 && SendAll(m_fd, bytes);
 }
 
 std::string RawConnection::ReadToEnd(std::chrono::seconds limit, bool& cleanEnd) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct RawAnswer {
     bool received = false;  // a complete status line and headers arrived
@@ -23,6 +24,11 @@ struct RawAnswer {
 // gives up mid-body does.
 RawAnswer RawExchange(int port, const std::string& request, bool halfClose = false,
                       std::chrono::seconds limit = std::chrono::seconds(15));
+
+// The same with the request sent in pieces, each after a pause, so that the server reads the
+// request split where the pieces end (as a slow network splits it).
+RawAnswer RawExchangeInPieces(int port, const std::vector<std::string>& pieces,
+                              std::chrono::milliseconds pause = std::chrono::milliseconds(10));
 
 // A connection to 127.0.0.1:port held open across calls, for tests that keep many open at once
 // or look at how the server ends one.
