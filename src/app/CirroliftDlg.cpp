@@ -282,7 +282,9 @@ bool CCirroliftDlg::IsUploadRunning() const {
 void CCirroliftDlg::reject() {
     if (IsUploadRunning()) {
         // The worker still reports to this window, so it stays until the run has ended.
-        if (!m_bCloseAfterUpload && AskYesNo(this, kTextCancelUploadToClose)) {
+        // The run goes on while the question is up; when it has ended meanwhile, its own
+        // final box was the answer, and the window stays.
+        if (!m_bCloseAfterUpload && AskYesNo(this, kTextCancelUploadToClose) && IsUploadRunning()) {
             m_bCloseAfterUpload = true;
             OnCancelUpload();
         }

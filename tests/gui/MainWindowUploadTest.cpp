@@ -310,6 +310,32 @@ TEST_F(MainWindowUploadTest, ClosingDuringARunCancelsItOnYes) {
     }
 }
 
+// The run goes on while the question is up. When it ends before the answer, its own final box
+// has told the user how it went: the window stays, now and after the next run.
+TEST_F(MainWindowUploadTest, ARunThatEndsWhileTheQuestionIsUpKeepsTheWindow) {
+    StallingService service("no file is stalled");
+    SeedString("AccessURL", service.server.BaseUrl());
+    MakeFile("quick/A.dcm");
+    CCirroliftDlg& dlg = Open();
+    Type("editFolder", m_work.path() + "/quick");
+    Seams().confirm = [&](QWidget*, const std::string& text) {
+        m_ui->questions.push_back(text);
+        return WaitUntil([&] { return !dlg.IsUploadRunning(); });
+    };
+    Click("btnUpload");
+    dlg.close();
+    EXPECT_EQ(m_ui->questions, std::vector<std::string>{kCloseQuestion});
+    EXPECT_TRUE(dlg.isVisible());
+    // A run that sends nothing would close a window still waiting to close.
+    Type("editFolder", QString());
+    Type("editFile", m_work.path() + "/missing.dcm");
+    Click("btnUpload");
+    ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(m_ui->messages.size(), 2u);
+    EXPECT_EQ(Text("lblStatus"), QStringLiteral("Sent 0 of 1"));
+}
+
 // After a run, the list says which files did not go and why, and names the folder the scan
 // could not enter, all in red.
 TEST_F(MainWindowUploadTest, FailedFilesAndSkippedFoldersAreMarkedInTheList) {
