@@ -6,9 +6,10 @@
 namespace {
 
 constexpr int kPrecedence[] = {
-    kExitUsage,        kExitNoConnection, kExitNoAccessCode, kExitNoFiles,
-    kExitLoginRefused, kExitDeclined,     kExitCancelled,    kExitStoppedAnswering,
-    kExitSomeFailed,   kExitPathsSkipped, kExitAllSent,
+    kExitUsage,      kExitNoConnection,     kExitNoAccessCode,
+    kExitNoFiles,    kExitLoginRefused,     kExitDeclined,
+    kExitCancelled,  kExitStoppedAnswering, kExitReportNotWritten,
+    kExitSomeFailed, kExitPathsSkipped,     kExitAllSent,
 };
 
 // The status's place in the table; a status outside it counts as "some failed", never success.

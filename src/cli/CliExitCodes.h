@@ -11,13 +11,15 @@ enum CliExitCode : int {
     kExitNoAccessCode = 4,
     kExitNoFiles = 5,
     kExitLoginRefused = 6,
-    kExitDeclined = 7,          // the DICOMDIR's patients were declined and nothing else was found
-    kExitCancelled = 8,         // Ctrl-C (SIGINT or SIGTERM) stopped the run
-    kExitStoppedAnswering = 9,  // the service stopped answering and the run gave up
-    kExitPathsSkipped = 10,     // every file found was sent, but some paths could not be read
+    kExitDeclined = 7,           // the DICOMDIR's patients were declined and nothing else was found
+    kExitCancelled = 8,          // Ctrl-C (SIGINT or SIGTERM) stopped the run
+    kExitStoppedAnswering = 9,   // the service stopped answering and the run gave up
+    kExitPathsSkipped = 10,      // every file found was sent, but some paths could not be read
+    kExitReportNotWritten = 11,  // the report (or the access-code file) could not be written
 };
 
-// The status that wins when several apply: the first of 2, 3, 4, 5, 6, 7, 8, 9, 1, 10, 0. A
+// The status that wins when several apply: the first of 2, 3, 4, 5, 6, 7, 8, 9, 11, 1, 10, 0. A
 // script learns the gravest thing first: nothing could start, then the run was cut short, then
-// files failed, then paths were never considered.
+// its record is missing (a resume would start blind), then files failed, then paths were never
+// considered.
 int WinningExitStatus(std::initializer_list<int> statuses);

@@ -78,6 +78,11 @@ const std::vector<OptionSpec>& Specs() {
         Text("dicomdir", &CliOptions::dicomDir),
         Flag("yes", 'y', &CliOptions::yes),
         Optional("account", &CliOptions::account),
+        Optional("access-code", &CliOptions::accessCode),
+        Optional("access-code-file", &CliOptions::accessCodeFile),
+        Optional("resume", &CliOptions::resume),
+        Optional("report", &CliOptions::report),
+        Flag("json", 0, &CliOptions::json),
         Flag("no-settings", 0, &CliOptions::noSettings),
         Flag("dry-run", 'n', &CliOptions::dryRun),
         Flag("quiet", 'q', &CliOptions::quiet),
@@ -223,7 +228,7 @@ bool CheckConflicts(const CliOptions& options, std::string& error) {
         {options.resume && HasSources(options), kCliResumeWithSources},
         {options.resume && options.accessCode, kCliResumeWithAccessCode},
         {options.resume && options.account, kCliResumeWithAccount},
-        {options.json && options.dryRun, kCliJsonWithDryRun},
+        {(options.json || options.report) && options.dryRun, kCliReportWithDryRun},
     };
     for (const auto& rule : rules) {
         if (rule.clash) {

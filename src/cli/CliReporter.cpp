@@ -75,7 +75,7 @@ void CliReporter::SendUploadMessage(UploadMessage message, uint32_t wParam, uint
     switch (message) {
         case UploadMessage::DEVEDAZIDID_UWM_UPDATE_ACCESS_CODE_MSG:
             // The code is what the person keeps to open a vCD later: shown even when quiet.
-            if (m_settings.vcd) {
+            if (m_settings.vcd && OutOpen()) {
                 ClearBar();
                 std::fprintf(m_settings.out, "%s%s\n", kCliAccessCodeLine,
                              m_strings.GetAccessCode().c_str());
@@ -89,7 +89,7 @@ void CliReporter::SendUploadMessage(UploadMessage message, uint32_t wParam, uint
             if (progress && m_settings.terminal) {
                 m_inFlight[lParam] = 0;
                 DrawBar(true);
-            } else if (progress) {
+            } else if (progress && OutOpen()) {
                 std::fprintf(m_settings.out, "%s\n", OnUploadAddString(wParam, lParam).c_str());
                 std::fflush(m_settings.out);
             }
@@ -144,7 +144,7 @@ void CliReporter::Terminated(uint32_t wParam, uint32_t lParam) {
         return;
     }
     const std::string message = end.strMessage + UploadRunEndNote(m_end);
-    if (!m_settings.quiet) {
+    if (!m_settings.quiet && OutOpen()) {
         std::fprintf(m_settings.out, "%s\n%s\n", end.strStatus.c_str(), message.c_str());
         std::fflush(m_settings.out);
     }
@@ -167,7 +167,7 @@ void CliReporter::DrawBar(bool force) {
     const uint64_t bytesDone = BytesDone();
     const uint64_t total = m_nTotalBytes > 0 ? m_nTotalBytes : 1;
     const int permille = static_cast<int>(std::min<uint64_t>(1000, bytesDone * 1000 / total));
-    if (permille == m_nLastPermille && !force) {
+    if ((permille == m_nLastPermille && !force) || !OutOpen()) {
         return;
     }
     m_nLastPermille = permille;
@@ -184,7 +184,7 @@ void CliReporter::DrawBar(bool force) {
 // Takes the bar off its line so that a message can be printed; the next step draws it again.
 // At the end of the run the finished bar stays.
 void CliReporter::ClearBar(bool keep) {
-    if (m_bBarShown) {
+    if (m_bBarShown && OutOpen()) {
         std::fputs(keep ? "\n" : "\r\033[K", m_settings.out);
         std::fflush(m_settings.out);
         m_bBarShown = false;

@@ -40,6 +40,9 @@ public:
     int ExitCode() const { return m_nExitCode; }
 
 private:
+    // False once a write to the output failed (a reader that went away, `| head -1`): printing
+    // stops there, and the run goes on as if nobody watched.
+    bool OutOpen() const { return !std::ferror(m_settings.out); }
     void DrawBar(bool force);
     uint64_t BytesDone() const;
     void ClearBar(bool keep = false);

@@ -26,7 +26,27 @@ inline constexpr const char* kCliUsage =
     "Destination (default: a new vCD, whose access code is printed):\n"
     "      --account USER       send to USER's account; the password is taken from the\n"
     "                           environment variable CIRROLIFT_PASSWORD, or asked for on the\n"
-    "                           terminal\n"
+    "                           terminal; never on the command line\n"
+    "      --access-code CODE   send into this existing vCD or account code instead of asking\n"
+    "                           for a new one\n"
+    "      --access-code-file FILE  write the access code to FILE as soon as it is known\n"
+    "      --resume REPORT      send the files REPORT does not list as sent, to its destination\n"
+    "                           under its access code; refused when REPORT was made against\n"
+    "                           another service (unless --service-url is given) or a file to\n"
+    "                           send changed size since. The new report replaces REPORT\n"
+    "                           unless --report names another file\n"
+    "\n"
+    "Reports:\n"
+    "      --report FILE        write a JSON report of the run to FILE: every file with its\n"
+    "                           outcome (sent, failed, skipped), reason, tries and time, and\n"
+    "                           the totals; also when the run is cancelled or the service\n"
+    "                           stops answering\n"
+    "      --json               print the same report on standard output instead of the text;\n"
+    "                           the progress then goes to standard error\n"
+    "\n"
+    "Reports and the access-code file hold access codes and patient file names: they are made\n"
+    "readable by their owner only (mode 0600), written whole through a new temporary file and\n"
+    "never through a symbolic link.\n"
     "\n"
     "Other:\n"
     "      --service-url URL    the service address (default: the stored setting, else %s)\n"
@@ -56,12 +76,13 @@ inline constexpr const char* kCliUsage =
     "\n"
     "The first Ctrl-C (SIGINT or SIGTERM) cancels the run: files in flight are stopped, the rest\n"
     "are not started, and the summary and the failed files are printed; a second one ends the\n"
-    "program at once.\n"
+    "program at once. A reader that goes away (| head -1) stops the printing, not the upload.\n"
     "\n"
     "Exit status: 0 every file sent, 1 some failed, 2 usage error or no source, 3 no connection,\n"
     "4 no access code, 5 no files, 6 login refused, 7 the DICOMDIR's patients declined,\n"
     "8 cancelled, 9 the service stopped answering, 10 every file found was sent but some paths\n"
-    "could not be read. When several apply, the first of 2, 3, 4, 5, 6, 7, 8, 9, 1, 10, 0 wins.\n";
+    "could not be read, 11 the report or the access-code file could not be written. When\n"
+    "several apply, the first of 2, 3, 4, 5, 6, 7, 8, 9, 11, 1, 10, 0 wins.\n";
 
 // A path the folder scan could not read (path, reason), and a dry run's file that would fail
 // at once (path, reason).
@@ -84,7 +105,15 @@ inline constexpr const char* kCliResumeWithAccessCode =
     "--resume takes the access code from the report: --access-code cannot go with it";
 inline constexpr const char* kCliResumeWithAccount =
     "--resume takes the destination from the report: --account cannot go with it";
-inline constexpr const char* kCliJsonWithDryRun = "--json cannot go with --dry-run";
+inline constexpr const char* kCliReportWithDryRun =
+    "a dry run sends nothing to report: --report and --json cannot go with --dry-run";
+inline constexpr const char* kCliBadAccessCode =
+    "an access code is at least 8 printable characters, without spaces";
+
+// A file the run was asked to write that could not be (program, what, path, reason).
+inline constexpr const char* kCliNotWrittenFormat = "%s: %s could not be written: %s: %s\n";
+// A resumed report whose files were all sent already.
+inline constexpr const char* kCliNothingToResume = "Every file of the report was sent already.";
 
 // Under --verbose, each value taken from the stored settings (name, value).
 inline constexpr const char* kCliStoredSettingFormat = "Stored setting %s: %s\n";

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -12,10 +13,15 @@
 #include "cli/CliSettings.h"
 #include "cli/CliTexts.h"
 #include "cli/PasswordInput.h"
+#include "cli/ResumePlan.h"
+#include "cli/RunRecorder.h"
+#include "cli/RunReportWriter.h"
 #include "cli/TerminalPrompter.h"
 #include "cloud/CloudTexts.h"
 #include "cloud/LoginSession.h"
 #include "cloud/RequestBody.h"
+#include "protocol/AnswerRules.h"
+#include "support/BrokenPipe.h"
 #include "upload/UploadCommand.h"
 #include "upload/UploadStrings.h"
 #include "upload/UploadTexts.h"
@@ -125,15 +131,72 @@ void PrintDryRun(const std::vector<std::string>& files) {
     }
 }
 
-int Upload(CliOptions& options) {
-    std::string error;
-    if (!SortSources(options, error)) {
-        return UsageError(error);
+// An access code given on the command line goes into every request as it is: the same rules as
+// for one the service hands out.
+bool UsableAccessCode(const std::string& code) {
+    return code.size() >= kMinUploadAccessCodeLength &&
+           std::all_of(code.begin(), code.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+// Logs in for an account upload (a dry run only takes the name). Zero when the state is ready.
+int PrepareAccount(const CliOptions& options, UploadCommandInput& state, Prompter& prompter) {
+    if (!options.account) {
+        return kExitAllSent;
     }
+    if (!options.dryRun) {
+        return LogIn(*options.account, state, prompter);
+    }
+    // A preview gathers exactly what the account upload would, without logging in.
+    if (options.account->empty()) {
+        prompter.Inform(cloudtext::kEnterUserName);
+        return kExitUsage;
+    }
+    state.m_bLoggedIn = true;
+    state.m_strUserName = *options.account;
+    return kExitAllSent;
+}
+
+// The output of a run that sends: human text on standard output, or on standard error when the
+// report takes standard output.
+CliOutputSettings OutputFor(const CliOptions& options, bool vcd) {
+    CliOutputSettings output;
+    output.out = options.json ? stderr : stdout;
+    output.terminal = ::isatty(::fileno(output.out)) == 1;
+    output.quiet = options.quiet;
+    output.vcd = vcd;
+    return output;
+}
+
+// One run that sends files, with everything its report needs.
+struct SendingRun {
+    const CliOptions& options;
+    const CliSettings& settings;
+    RunReportWriter& writer;
+    const ResumePlan* resumed = nullptr;  // the report this run completes, if any
+};
+
+// Sends the job's files on this thread; Ctrl-C stops it through the job's flag.
+int SendFiles(const SendingRun& run, CUploadJob& job, CliReporter& printer, RunRecorder& recorder,
+              CancelOnSignal& signals) {
+    printer.MeasureFiles(job.m_files);
+    recorder.Begin(job.m_files);
+    job.m_nParallel = run.options.parallel;
+    job.m_nTries = run.options.retries + 1;
+    signals.SetRunFlag(&job.m_bCancel);
+    UploadThreadProc(&job);
+    signals.SetRunFlag(nullptr);
+    RunReport& report = run.writer.Report();
+    report.realAddress = job.m_pUploadStrings->GetRealAddress();
+    report.end = recorder.EndText();
+    report.files = run.resumed ? MergeResumed(run.resumed->previous.files, recorder.Files())
+                               : recorder.Files();
+    return printer.ExitCode();
+}
+
+int Send(const SendingRun& run) {
+    const CliOptions& options = run.options;
     CUploadStrings strings;
-    const CliSettings settings = ResolveCliSettings(options);
-    ShowSettingsUsed(options, settings);
-    UploadCommandInput state = StateFromOptions(options, settings, strings);
+    UploadCommandInput state = StateFromOptions(options, run.settings, strings);
     TerminalPrompter prompter(options.yes);
     CancelOnSignal signals;
 
@@ -142,50 +205,80 @@ int Upload(CliOptions& options) {
         prompter.Inform(kTextNoSource);
         return kExitUsage;
     }
-    if (options.account) {
-        if (options.dryRun) {
-            // A preview gathers exactly what the account upload would, without logging in.
-            if (options.account->empty()) {
-                prompter.Inform(cloudtext::kEnterUserName);
-                return kExitUsage;
-            }
-            state.m_bLoggedIn = true;
-            state.m_strUserName = *options.account;
-        } else if (const int status = LogIn(*options.account, state, prompter)) {
-            return status;
-        }
+    if (const int status = PrepareAccount(options, state, prompter)) {
+        return status;
     }
-
-    CliOutputSettings output;
-    output.terminal = ::isatty(STDOUT_FILENO) == 1;
-    output.quiet = options.quiet;
-    output.vcd = state.m_bVcdChecked;
-    CliReporter reporter(output, strings);
-    UploadCommandResult command = RunUploadCommand(state, reporter, prompter);
+    CliReporter printer(OutputFor(options, state.m_bVcdChecked), strings);
+    RunRecorder recorder(printer, strings,
+                         [&run](const std::string& code) { run.writer.CodeKnown(code); });
+    UploadCommandResult command = RunUploadCommand(state, recorder, prompter);
     ReportSkipped(command.skipped);
+    for (const SkippedPath& path : command.skipped) {
+        run.writer.Report().unreadable.push_back({path.strPath, path.strReason});
+    }
     const int skippedStatus = command.skipped.empty() ? kExitAllSent : kExitPathsSkipped;
     if (!command.Ready()) {
         return WinningExitStatus({ExitCodeForRefusal(command.refusal), skippedStatus});
     }
-    CUploadJob& job = *command.job;
     if (options.dryRun) {
-        PrintDryRun(job.m_files);
+        PrintDryRun(command.job->m_files);
         return skippedStatus;
     }
-    reporter.MeasureFiles(job.m_files);
-    job.m_nParallel = options.parallel;
-    job.m_nTries = options.retries + 1;
-    // The command line has nothing else to do meanwhile: the worker runs on this thread, and
-    // Ctrl-C stops it through the job's flag.
-    signals.SetRunFlag(&job.m_bCancel);
-    UploadThreadProc(&job);
-    signals.SetRunFlag(nullptr);
-    return WinningExitStatus({reporter.ExitCode(), skippedStatus});
+    if (options.accessCode) {
+        // The worker trusts a code it already holds and asks for none.
+        strings.SetAccessCode(*options.accessCode);
+    }
+    return WinningExitStatus(
+        {SendFiles(run, *command.job, printer, recorder, signals), skippedStatus});
+}
+
+// Takes the files, destination and code of the report a run completes.
+void TakeOverResumed(const ResumePlan& plan, CliOptions& options) {
+    options.files = plan.toSend;
+    // A run that never got a code leaves none: this one then asks for a new one.
+    if (!plan.previous.accessCode.empty()) {
+        options.accessCode = plan.previous.accessCode;
+    }
+    if (!plan.previous.account.empty()) {
+        options.account = plan.previous.account;
+    }
+}
+
+int Upload(CliOptions& options) {
+    std::string error;
+    if (!SortSources(options, error)) {
+        return UsageError(error);
+    }
+    const CliSettings settings = ResolveCliSettings(options);
+    ShowSettingsUsed(options, settings);
+    ResumePlan plan;
+    if (options.resume) {
+        const bool urlGiven = options.serviceUrl.has_value();
+        if (!PlanResume(*options.resume, settings.serviceUrl, urlGiven, plan, error)) {
+            std::fprintf(stderr, "%s: %s\n", kCliProgramName, error.c_str());
+            return kExitUsage;
+        }
+        TakeOverResumed(plan, options);
+    }
+    // Checked after a resumed report gave its code too: a file may have been edited.
+    if (options.accessCode && !UsableAccessCode(*options.accessCode)) {
+        return UsageError(kCliBadAccessCode);
+    }
+    RunReportWriter writer(options, settings, CIRROLIFT_VERSION);
+    if (options.resume && plan.toSend.empty()) {
+        std::fprintf(stderr, "%s\n", kCliNothingToResume);
+        writer.Report().realAddress = plan.previous.realAddress;
+        writer.Report().files = plan.previous.files;
+        writer.Report().end = "completed";
+        return writer.Finish(kExitAllSent);
+    }
+    return writer.Finish(Send({options, settings, writer, options.resume ? &plan : nullptr}));
 }
 
 }  // namespace
 
 int RunCliUpload(int argc, const char* const* argv) {
+    IgnoreBrokenPipe();
     CliOptions options;
     std::string error;
     if (!ParseCliOptions(argc, argv, options, error)) {

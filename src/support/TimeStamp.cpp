@@ -13,6 +13,20 @@ bool BreakDownLocalTime(std::time_t t, std::tm& out) {
 #endif
 }
 
+std::string UtcIsoTime(std::time_t t) {
+    std::tm parts{};
+#ifdef _WIN32
+    const bool ok = gmtime_s(&parts, &t) == 0;
+#else
+    const bool ok = gmtime_r(&t, &parts) != nullptr;
+#endif
+    char text[32];
+    if (!ok || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts) == 0) {
+        return std::string();
+    }
+    return text;
+}
+
 namespace {
 
 std::mutex g_sourceLock;

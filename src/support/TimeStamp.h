@@ -27,3 +27,7 @@ bool BreakDownLocalTime(std::time_t t, std::tm& out);
 // "%04d%02d%02d%02d%02d%02d%02d" of the current local time: the millisecond takes two digits
 // below 100 and three from 100 on, so the text is 16 or 17 characters long.
 std::string GetTimeStampString();
+
+// `t` as UTC in ISO 8601 with seconds, e.g. "2026-12-15T13:22:05Z", for records that are read
+// on other machines; empty when it cannot be broken down.
+std::string UtcIsoTime(std::time_t t);

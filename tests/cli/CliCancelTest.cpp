@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +37,8 @@ TEST(CliCancelTest, FirstSignalCancelsTheRunAndSaysSo) {
         tree.MakeDir("home");
         ChildProcess upload({"env", "XDG_CONFIG_HOME=" + tree.Path("home/config"),
                              "HOME=" + tree.Path("home"), CIRROLIFT_UPLOAD_BINARY, "--service-url",
-                             server.BaseUrl(), "--folder", tree.Path("study"), "--parallel", "2"});
+                             server.BaseUrl(), "--folder", tree.Path("study"), "--parallel", "2",
+                             "--report", tree.Path("run.json")});
         ASSERT_TRUE(upload.Running());
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!Contains(server.Paths(), "/php/uploadC.php") &&
@@ -60,6 +62,14 @@ TEST(CliCancelTest, FirstSignalCancelsTheRunAndSaysSo) {
             uploads += path == "/php/uploadC.php";
         }
         EXPECT_LE(uploads, 2);
+
+        // The cancelled run leaves its report, so that it can be resumed.
+        const nlohmann::json report = nlohmann::json::parse(ReadFile(tree.Path("run.json")));
+        EXPECT_EQ(report.at("end"), "cancelled");
+        EXPECT_EQ(report.at("exitStatus"), 8);
+        EXPECT_EQ(report.at("accessCode"), "Q123456789012");
+        EXPECT_EQ(report.at("totals").at("sent"), 0);
+        EXPECT_EQ(report.at("totals").at("files"), 5);
     }
 }
 

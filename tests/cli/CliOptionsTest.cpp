@@ -119,6 +119,17 @@ TEST(CliOptions, CommandLines) {
         {{"--dicomdir", "a", "--dicomdir", "b"}, "more than once: --dicomdir", true},
         {{"--service-url", "u", "--serv", "u"}, "more than once: --service-url", true},
         {{"--log-file", "a", "--log-file", "b"}, "more than once: --log-file", true},
+        {{"--report", "a", "--report", "a"}, "more than once: --report", true},
+        // Completing a run, and what cannot go with it.
+        {{"--resume", "r.json", "--report=new.json", "--access-code-file", "c", "--json"},
+         "codefile=[c] resume=[r.json] report=[new.json] json"},
+        {{"--access-code", "Q123456789012", "-q", "dir"}, "sources=[dir] code=[Q123456789012] q"},
+        {{"--resume", "r.json", "dir"}, "takes its files from the report", true},
+        {{"--resume", "r.json", "--file", "x"}, "takes its files from the report", true},
+        {{"--resume", "r.json", "--access-code", "Q123456789012"}, "--access-code cannot", true},
+        {{"--resume", "r.json", "--account", "alice"}, "--account cannot", true},
+        {{"--json", "-n", "x"}, "cannot go with --dry-run", true},
+        {{"--report", "r.json", "--dry-run", "x"}, "cannot go with --dry-run", true},
     };
     for (const ParseCase& c : cases) {
         CliOptions options;
@@ -181,6 +192,9 @@ TEST(WinningExitStatus, TheGravestStatusWins) {
         {{kExitLoginRefused, kExitNoFiles}, kExitNoFiles},
         {{kExitNoAccessCode, kExitNoConnection}, kExitNoConnection},
         {{kExitNoConnection, kExitUsage}, kExitUsage},
+        {{kExitSomeFailed, kExitReportNotWritten}, kExitReportNotWritten},
+        {{kExitReportNotWritten, kExitStoppedAnswering}, kExitStoppedAnswering},
+        {{kExitPathsSkipped, kExitReportNotWritten}, kExitReportNotWritten},
         {{kExitAllSent, 42}, kExitSomeFailed},  // an unknown status never reads as success
     };
     for (const auto& c : cases) {

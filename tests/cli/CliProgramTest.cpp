@@ -71,7 +71,9 @@ TEST_F(CliProgramTest, UsageErrorsExitWithTwo) {
                                                  {"--retries", "-1"},
                                                  {"--retries", "10"},
                                                  {"--retries", "two"},
-                                                 {"--parallel"}}) {
+                                                 {"--parallel"},
+                                                 {"--access-code", "Q12345", "x"},
+                                                 {"--access-code", "Q123\x1b[2J4567", "x"}}) {
         const ProgramRun run = Run(args);
         EXPECT_EQ(run.exitCode, 2) << args[0];
         EXPECT_NE(run.err.find("Try 'cirrolift-upload --help'"), std::string::npos);

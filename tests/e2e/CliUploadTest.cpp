@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,23 @@ std::string AccessCodeIn(const std::string& out) {
     }
     const size_t end = out.find('\n', at);
     return out.substr(at + prefix.size(), end - at - prefix.size());
+}
+
+using nlohmann::json;
+
+// The report's entry for one file; empty when it lists no such path.
+json FileEntry(const json& report, const std::string& path) {
+    for (const json& file : report.at("files")) {
+        if (file.at("path") == path) {
+            return file;
+        }
+    }
+    return json::object();
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
 // cirrolift-upload against a real service with the account alice, its settings and home in a
@@ -232,6 +250,113 @@ TEST_F(CliUploadFailingServiceTest, SecondOfThreeFails) {
     EXPECT_EQ(Count(page, "<td>B</td>"), 0u) << page;
     EXPECT_EQ(Count(page, "<td>A</td>"), 1u);
     EXPECT_EQ(Count(page, "<td>C</td>"), 1u);
+}
+
+// A run that fails two files (one at the service, one missing here) leaves a report that a
+// second run completes: the same code, each file once.
+TEST_F(CliUploadFailingServiceTest, AReportedRunIsCompletedByItsResume) {
+    const std::string a = MakeDicom(tree, "study/A.dcm");
+    const std::string b = MakeDicom(tree, "study/B.dcm");
+    const std::string c = MakeDicom(tree, "study/C.dcm");
+    const std::string late = tree.Path("late.dcm");
+    const std::string report = tree.Path("run.json");
+    const std::string codeFile = tree.Path("code.txt");
+    // One at a time and no second try, so that B is the second upload and stays failed.
+    const ProgramRun run = Upload({"-j1", "--retries=0", "--json", "--report", report,
+                                   "--access-code-file", codeFile, late, tree.Path("study")});
+    ASSERT_EQ(run.exitCode, 1) << run.err;
+
+    // --json: standard output is the document alone, the same as the file.
+    const json printed = json::parse(run.out);
+    const json written = json::parse(ReadFile(report));
+    EXPECT_EQ(printed.at("files"), written.at("files"));
+    const std::string code = written.at("accessCode");
+    EXPECT_EQ(ReadFile(codeFile), code + "\n");
+    EXPECT_EQ(written.at("destination").at("type"), "vcd");
+    EXPECT_EQ(written.at("service").at("url"), service.BaseUrl());
+    EXPECT_EQ(written.at("totals").at("sent"), 2);
+    EXPECT_EQ(written.at("totals").at("failed"), 2);
+    for (const std::string& path : {late, b}) {
+        const json file = FileEntry(printed, path);
+        EXPECT_EQ(file.value("outcome", ""), "failed") << path;
+        EXPECT_FALSE(file.value("reason", "").empty()) << path;
+    }
+    EXPECT_EQ(FileEntry(written, b).at("tries"), 1);
+    EXPECT_EQ(FileEntry(written, a).at("outcome"), "sent");
+    EXPECT_EQ(FileEntry(written, a).at("size"), ReadFile(a).size());
+    for (const std::string& path : {report, codeFile}) {
+        EXPECT_EQ(ModeOf(path) & 07777, 0600u) << path;
+    }
+
+    // Refused: no report, a report made against another service, and one whose file to send
+    // has changed.
+    const ProgramRun none = Upload({"--resume", tree.Path("none.json")});
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_NE(none.err.find("cannot read the report " + tree.Path("none.json")), std::string::npos)
+        << none.err;
+    const ProgramRun elsewhere =
+        RunProgram({CIRROLIFT_UPLOAD_BINARY, "--resume", report},
+                   {"XDG_CONFIG_HOME=" + tree.Path("home/config"), "HOME=" + tree.Path("home")});
+    EXPECT_EQ(elsewhere.exitCode, 2);
+    EXPECT_NE(elsewhere.err.find("--service-url"), std::string::npos) << elsewhere.err;
+    const std::string original = ReadFile(b);
+    tree.WriteFile("study/B.dcm", original + "more");
+    const ProgramRun changed = Upload({"--resume", report});
+    EXPECT_EQ(changed.exitCode, 2);
+    EXPECT_NE(changed.err.find("changed size"), std::string::npos) << changed.err;
+    tree.WriteFile("study/B.dcm", original);
+    EXPECT_EQ(json::parse(ReadFile(report)), written) << "a refused resume leaves the report";
+
+    MakeDicom(tree, "late.dcm");
+    const ProgramRun resumed = Upload({"--resume", report, "-q"});
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+    const json second = json::parse(ReadFile(report));  // replaced by the new one
+    EXPECT_EQ(second.at("accessCode"), code);
+    EXPECT_EQ(second.at("settings").at("resumedFrom"), report);
+    EXPECT_EQ(second.at("totals").at("sent"), 4);
+    for (const std::string& path : {late, a, b, c}) {
+        EXPECT_EQ(FileEntry(second, path).value("outcome", ""), "sent") << path;
+    }
+    const std::string page = FilesPage(code);
+    for (const char* name : {"A", "B", "C", "late"}) {
+        EXPECT_EQ(Count(page, std::string("<td>") + name + "</td>"), 1u) << name << page;
+    }
+}
+
+TEST_F(CliUploadTest, AReportThatCannotBeWrittenIsSaid) {
+    MakeDicom(tree, "study/IM1.dcm");
+    const ProgramRun lost = Upload({tree.Path("study"), "--report", tree.Path("no/such/run.json")});
+    EXPECT_EQ(lost.exitCode, 11);
+    EXPECT_NE(lost.err.find("the report could not be written: " + tree.Path("no/such/run.json")),
+              std::string::npos)
+        << lost.err;
+    EXPECT_NE(lost.out.find("\nSent 1 of 1\n"), std::string::npos) << "the files still went";
+
+    // A link at the report's path is replaced, never written through.
+    const std::string victim = tree.WriteFile("victim", "keep");
+    tree.MakeLink("run.json", victim);
+    const ProgramRun linked = Upload({tree.Path("study"), "-q", "--report", tree.Path("run.json")});
+    EXPECT_EQ(linked.exitCode, 0) << linked.err;
+    EXPECT_EQ(ReadFile(victim), "keep");
+    EXPECT_TRUE(S_ISREG(ModeOf(tree.Path("run.json"))));
+}
+
+// `| head -1` takes the access code and goes away: the printing stops, the upload does not.
+TEST_F(CliUploadTest, AReaderThatGoesAwayStopsThePrintingNotTheUpload) {
+    for (int i = 0; i < 20; ++i) {
+        tree.WriteFile("study/IM" + std::to_string(i) + ".dcm", "image " + std::to_string(i));
+    }
+    const ProgramRun run = RunProgram(
+        {"bash", "-c", "\"$0\" \"$@\" | head -n 1; exit ${PIPESTATUS[0]}", CIRROLIFT_UPLOAD_BINARY,
+         "--service-url", service.BaseUrl(), "-j1", tree.Path("study")},
+        {"XDG_CONFIG_HOME=" + tree.Path("home/config"), "HOME=" + tree.Path("home")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string code = AccessCodeIn(run.out);
+    EXPECT_EQ(run.out, "Access code: " + code + "\n");
+    const std::string page = FilesPage(code);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(Count(page, "<td>IM" + std::to_string(i) + "</td>"), 1u) << i;
+    }
 }
 
 }  // namespace

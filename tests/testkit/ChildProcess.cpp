@@ -20,6 +20,9 @@ namespace {
         (err >= 0 && dup2(err, STDERR_FILENO) < 0)) {
         _exit(127);
     }
+    // The test ignores SIGPIPE, and an ignored signal is inherited across exec: the program
+    // starts with the default, as it would from a shell, so that its own handling is what runs.
+    signal(SIGPIPE, SIG_DFL);
     for (const std::string& change : env) {
         const size_t equals = change.find('=');
         if (equals == std::string::npos) {

@@ -1,0 +1,81 @@
+#include "cli/RunReportWriter.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "cli/CliExitCodes.h"
+#include "cli/CliOptions.h"
+#include "cli/CliSettings.h"
+#include "cli/CliTexts.h"
+#include "support/PrivateFile.h"
+#include "support/TimeStamp.h"
+
+namespace {
+
+std::string Now() {
+    return UtcIsoTime(std::time(nullptr));
+}
+
+ReportSettings SettingsOf(const CliOptions& options, const CliSettings& settings) {
+    ReportSettings used;
+    used.extension = settings.extension;
+    used.recursive = options.recursive;
+    used.dicomOnly = options.dicomOnly;
+    used.parallel = options.parallel;
+    used.retries = options.retries;
+    used.stored = settings.used;
+    used.resumedFrom = options.resume.value_or(std::string());
+    return used;
+}
+
+}  // namespace
+
+RunReportWriter::RunReportWriter(const CliOptions& options, const CliSettings& settings,
+                                 const char* version) {
+    m_report.version = version;
+    m_report.started = Now();
+    m_report.serviceUrl = settings.serviceUrl;
+    m_report.account = options.account.value_or(std::string());
+    m_report.accessCode = options.accessCode.value_or(std::string());
+    m_report.settings = SettingsOf(options, settings);
+    m_report.end = "not started";  // until the worker says how it ended
+    m_strReportPath = options.report ? *options.report : options.resume.value_or(std::string());
+    m_strCodePath = options.accessCodeFile.value_or(std::string());
+    m_bJson = options.json;
+}
+
+bool RunReportWriter::Write(const std::string& path, const std::string& bytes, const char* what) {
+    std::string error;
+    if (WritePrivateFile(path, bytes, error)) {
+        return true;
+    }
+    std::fprintf(stderr, kCliNotWrittenFormat, kCliProgramName, what, path.c_str(), error.c_str());
+    std::fflush(stderr);
+    m_bWriteFailed = true;
+    return false;
+}
+
+void RunReportWriter::CodeKnown(const std::string& code) {
+    m_report.accessCode = code;
+    if (!m_strCodePath.empty()) {
+        Write(m_strCodePath, code + "\n", "the access code");
+    }
+}
+
+int RunReportWriter::Finish(int status) {
+    m_report.ended = Now();
+    m_report.exitStatus = status;
+    if (!m_strReportPath.empty()) {
+        Write(m_strReportPath, RunReportJson(m_report), "the report");
+    }
+    const int final = WinningExitStatus({status, m_bWriteFailed ? kExitReportNotWritten : 0});
+    if (m_bJson) {
+        // What the program ends with, even when that is the report file's failure.
+        m_report.exitStatus = final;
+        const std::string document = RunReportJson(m_report);
+        // A reader that has gone away changes nothing about the run.
+        std::fwrite(document.data(), 1, document.size(), stdout);
+        std::fflush(stdout);
+    }
+    return final;
+}
