@@ -54,6 +54,11 @@ std::uint64_t DeclaredLength(const httplib::Request& req) {
     return text.empty() ? 0 : std::strtoull(text.c_str(), nullptr, 10);
 }
 
+std::string TooManyLoginsText(std::chrono::seconds wait) {
+    return "Too many wrong passwords: try again in " + std::to_string(wait.count()) +
+           (wait.count() == 1 ? " second" : " seconds");
+}
+
 bool IsDigits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -140,10 +145,22 @@ void CloudService::RemoteLogin(Exchange& x) {
     }
     std::string name = form->GetOr(field::kUserName, "");
     std::string password = form->GetOr(field::kPassword, "");
-    if (name.empty() || password.empty() || !VerifyPassword(m_store.PasswordHash(name), password)) {
-        AnswerText(x.res, 403, "Wrong user name or password");
+    const std::string& address = x.req.remote_addr;
+    const auto wait = m_throttle.WaitBefore(name, address, LoginThrottle::Clock::now());
+    if (wait.count() > 0) {
+        AnswerText(x.res, 429, TooManyLoginsText(wait));
+        x.res.set_header("Retry-After", std::to_string(wait.count()));
         return;
     }
+    if (name.empty() || password.empty() || !VerifyPassword(m_store.PasswordHash(name), password)) {
+        const auto delay = m_throttle.Failed(name, address, LoginThrottle::Clock::now());
+        AnswerText(x.res, 403, "Wrong user name or password");
+        if (delay.count() > 0) {
+            x.res.set_header("Retry-After", std::to_string(delay.count()));
+        }
+        return;
+    }
+    m_throttle.Succeeded(name, address);
     std::string old = CookieValue(x.req.get_header_value("Cookie"), SessionTable::kCookieName);
     std::string token = m_sessions.Open(name, old);
     x.res.set_header("Set-Cookie", std::string(SessionTable::kCookieName) + "=" + token +

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "DataStore.h"
+#include "LoginThrottle.h"
 #include "SessionTable.h"
 
 namespace httplib {
@@ -44,5 +45,6 @@ private:
     DataStore& m_store;
     Config m_config;
     SessionTable m_sessions;
+    LoginThrottle m_throttle;
     std::atomic<int> m_uploadRequests{0};
 };

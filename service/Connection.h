@@ -31,6 +31,7 @@ struct Connection {
     bool headStarted = false;   // the current request's first bytes have arrived
     Clock::time_point started;  // when they arrived
     std::size_t bytesIn = 0;    // of the current request, head and body
+    std::size_t requests = 0;   // served on this connection so far
     bool closeAfter = false;    // its answer ends the connection
     std::size_t drained = 0;    // read and dropped since the answer that ended it
 };

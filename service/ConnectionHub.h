@@ -19,13 +19,14 @@
 class ConnectionHub {
 public:
     struct Limits {
-        int workers = 16;
+        int workers = 32;
         std::size_t maxConnections = 512;
         std::chrono::milliseconds firstRequest{5000};  // from accept to a request's first byte
         std::chrono::milliseconds keepAlive{5000};     // between requests
         std::chrono::milliseconds head{10000};         // from a request's first byte to its end
         std::chrono::milliseconds io{5000};            // each wait to read or write mid-request
         std::size_t maxHead = 64 * 1024;
+        std::size_t requestsPerConnection = 100;
         std::chrono::milliseconds drainTime{2000};
         std::size_t drainCap = 8 * 1024 * 1024;
     };

@@ -181,3 +181,19 @@ std::vector<Registration> DataStore::Registrations(const std::string& code) {
     }
     return registrations;
 }
+
+std::vector<CodeSummary> DataStore::CodeSummaries() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Statement query(m_db,
+                    "SELECT c.code, COALESCE(c.account, ''), c.created,"
+                    " (SELECT COUNT(*) FROM uploads u WHERE u.code = c.code),"
+                    " (SELECT COALESCE(SUM(u.size), 0) FROM uploads u WHERE u.code = c.code),"
+                    " (SELECT COUNT(*) FROM registrations r WHERE r.code = c.code)"
+                    " FROM access_codes c ORDER BY c.created, c.code");
+    std::vector<CodeSummary> codes;
+    while (query.NextRow()) {
+        codes.push_back({query.Text(0), query.Text(1), query.Text(2), query.Int(3), query.Int(4),
+                         query.Int(5)});
+    }
+    return codes;
+}

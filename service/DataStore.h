@@ -29,6 +29,16 @@ struct Registration {
     std::string received;
 };
 
+// One access code with what arrived under it.
+struct CodeSummary {
+    std::string code;
+    std::string account;  // empty for a vCD
+    std::string created;
+    std::int64_t files = 0;
+    std::int64_t bytes = 0;
+    std::int64_t registrations = 0;
+};
+
 enum class AddAccountResult { Added, Exists, Failed };
 
 // Everything the service knows: accounts, access codes, uploads and registrations, in one
@@ -50,6 +60,8 @@ public:
     bool AddRegistration(const std::string& code, const Registration& registration);
     std::vector<StoredUpload> Uploads(const std::string& code);
     std::vector<Registration> Registrations(const std::string& code);
+    // Every code, oldest first.
+    std::vector<CodeSummary> CodeSummaries();
 
 private:
     // Inserts a new code owned by the account (empty: a vCD); retries on the rare collision.

@@ -110,6 +110,8 @@ bool ParseServiceOptions(int argc, const char* const* argv, ServiceOptions& opti
             }
         } else if (arg == "--allow-remote") {
             options.allowRemote = true;
+        } else if (arg == "--json") {
+            options.json = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "adduser" && options.command == ServiceOptions::Command::Serve) {
@@ -118,10 +120,19 @@ bool ParseServiceOptions(int argc, const char* const* argv, ServiceOptions& opti
                 return false;
             }
             options.command = ServiceOptions::Command::AddUser;
+        } else if (arg == "list" && options.command == ServiceOptions::Command::Serve) {
+            options.command = ServiceOptions::Command::List;
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                options.listCode = argv[++i];
+            }
         } else {
             error = "unknown argument: " + arg;
             return false;
         }
+    }
+    if (options.json && options.command != ServiceOptions::Command::List) {
+        error = "--json goes with list";
+        return false;
     }
     if (options.listenHost == "0.0.0.0" || options.listenHost == "::") {
         error = "name the address clients reach the service at, not a wildcard address";
@@ -139,9 +150,12 @@ bool ParseServiceOptions(int argc, const char* const* argv, ServiceOptions& opti
 std::string ServiceUsage() {
     return "Usage: cirrolift-service [--listen ADDRESS:PORT] [--data DIR] [options]\n"
            "       cirrolift-service [--data DIR] adduser NAME   (password on standard input)\n"
+           "       cirrolift-service [--data DIR] list [CODE] [--json]\n"
            "\n"
            "A local stand-in for the Norvane Cloud service. Open the base URL in a browser to\n"
-           "see the files that arrived under an access code.\n"
+           "see the files that arrived under an access code. `list` prints every access code\n"
+           "with its files' count and size, or one code's files; --json prints them as JSON.\n"
+           "adduser and list work beside a running service.\n"
            "\n"
            "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:8080); port 0 picks a\n"
            "                         free port. The base URL is the first line on stdout.\n"
@@ -158,7 +172,8 @@ std::string ServiceUsage() {
            "  -V, --version          the program's version\n"
            "\n"
            "Exit status: 0 stopped by SIGINT or SIGTERM, or the account added; 1 cannot use the\n"
-           "data folder or store the account; 2 usage error, or a user name or password that\n"
+           "data folder or store the account, or list has no such access code; 2 usage error, or a "
+           "user name or password that\n"
            "is not accepted; 3 cannot listen on the address and port (taken by another\n"
            "program); 4 another cirrolift-service serves from the same data folder.\n"
            "\n"

@@ -5,9 +5,11 @@
 
 // What the command line asks for. Fault options exist only for tests and are off unless given.
 struct ServiceOptions {
-    enum class Command { Serve, AddUser, Help, Version };
+    enum class Command { Serve, AddUser, List, Help, Version };
     Command command = Command::Serve;
     std::string userName;  // for adduser
+    std::string listCode;  // for list: one code's files; empty: every code
+    bool json = false;     // for list
 
     std::string listenHost = "127.0.0.1";
     int listenPort = 8080;

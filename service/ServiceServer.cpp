@@ -37,6 +37,10 @@ bool EndsConnection(const httplib::Response& res) {
 ServiceServer::ServiceServer(bool log, ConnectionHub::Limits limits)
     : m_log(log), m_hub(limits, [this](Connection& conn) { return ServeOne(conn); }) {
     new_task_queue = [this] { return new HubQueue(m_hub); };
+    // Only what the Keep-Alive header tells clients; the hub applies the limits.
+    set_keep_alive_timeout(
+        std::chrono::duration_cast<std::chrono::seconds>(limits.keepAlive).count());
+    set_keep_alive_max_count(limits.requestsPerConnection);
     set_logger(
         [this](const httplib::Request& req, const httplib::Response& res) { Log(req, res); });
 }
@@ -60,9 +64,10 @@ bool ServiceServer::ServeOne(Connection& conn) {
     t_current = &conn;
     ConnectionStream stream(conn, m_hub.Settings().io);
     bool clientCloses = false;
-    const bool answered = process_request(stream, false, clientCloses, nullptr);
+    const bool last = ++conn.requests >= m_hub.Settings().requestsPerConnection;
+    const bool answered = process_request(stream, last, clientCloses, nullptr);
     t_current = nullptr;
-    return answered && !clientCloses && !conn.closeAfter;
+    return answered && !last && !clientCloses && !conn.closeAfter;
 }
 
 void ServiceServer::Log(const httplib::Request& req, const httplib::Response& res) {

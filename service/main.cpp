@@ -1,8 +1,10 @@
 #include <cstdio>
+#include <filesystem>
 
 #include "AddUserCommand.h"
 #include "DataFolder.h"
 #include "DataStore.h"
+#include "ListCommand.h"
 #include "Secrets.h"
 #include "ServeCommand.h"
 #include "ServiceExit.h"
@@ -31,12 +33,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cirrolift-service: cannot initialise libsodium\n");
         return kServiceExitFailed;
     }
+    const std::string dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+    // Looking must not make a data folder where there was none.
+    if (options.command == ServiceOptions::Command::List &&
+        !std::filesystem::exists(dataDir + "/service.db")) {
+        std::fprintf(stderr, "cirrolift-service: no service data in %s\n", dataDir.c_str());
+        return kServiceExitFailed;
+    }
     DataFolder folder;
     DataStore store;
-    if (!folder.Prepare(options.dataDir.empty() ? DefaultDataDir() : options.dataDir, error) ||
-        !store.Open(folder.database, error)) {
+    if (!folder.Prepare(dataDir, error) || !store.Open(folder.database, error)) {
         std::fprintf(stderr, "cirrolift-service: %s\n", error.c_str());
         return kServiceExitFailed;
+    }
+    if (options.command == ServiceOptions::Command::List) {
+        return RunList(store, options.listCode, options.json);
     }
     if (options.command == ServiceOptions::Command::AddUser) {
         return RunAddUser(store, options.userName);

@@ -1,9 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
 #include "service/ServiceProcess.h"
 #include "service/ServiceRequests.h"
 
 namespace {
+
+// Logs in, first waiting as long as the service asks when it answers that the try came too
+// early (a bounded number of times, so that a fault cannot hang the test).
+RawAnswer LoginAfterAnyWait(int port, const std::string& name, const std::string& password) {
+    RawAnswer answer = Login(port, name, password);
+    for (int tries = 0; answer.status == 429 && tries < 5; ++tries) {
+        const int wait = std::atoi(answer.Header("Retry-After").c_str());
+        std::this_thread::sleep_for(std::chrono::seconds(std::min(std::max(wait, 1), 70)));
+        answer = Login(port, name, password);
+    }
+    return answer;
+}
 
 TEST(RealAddressTest, AnswersExactlyTheBaseUrl) {
     ServiceProcess service;
@@ -81,6 +99,31 @@ TEST(FormBodyTest, RefusesBodiesThatAreNotAUrlEncodedFormOfBoundedSize) {
         EXPECT_FALSE(answer.body.empty()) << c.label;
         EXPECT_NE(answer.body, service.BaseUrl()) << c.label;
     }
+}
+
+// Wrong passwords in a row make the next try wait, longer each time, and the right password,
+// once the wait is over, starts the count afresh. The test waits as long as the service asks,
+// so it checks the order of the answers, never a duration.
+TEST(LoginTest, WrongPasswordsInARowSlowDownTheNextTryUntilTheRightOne) {
+    ServiceProcess service(ServiceProcess::Accounts{{"hank", "right"}});
+    ASSERT_TRUE(service.Running()) << service.Error();
+    const int port = service.Port();
+    std::vector<int> waits;  // what each wrong password's refusal asks the client to wait
+    for (int i = 0; i < 5; ++i) {
+        const RawAnswer wrong = LoginAfterAnyWait(port, "hank", "wrong");
+        EXPECT_EQ(wrong.status, 403);
+        waits.push_back(std::atoi(wrong.Header("Retry-After").c_str()));
+        if (waits.back() > 0) {
+            const RawAnswer early = Login(port, "hank", "right");
+            EXPECT_EQ(early.status, 429) << "a try in the wait is refused, the right one too";
+            EXPECT_TRUE(early.Header("Set-Cookie").empty());
+        }
+    }
+    EXPECT_EQ(waits, (std::vector<int>{0, 0, 0, 1, 2}));
+    EXPECT_EQ(LoginAfterAnyWait(port, "hank", "right").status, 200);
+    const RawAnswer afresh = Login(port, "hank", "wrong");
+    EXPECT_EQ(afresh.status, 403);
+    EXPECT_TRUE(afresh.Header("Retry-After").empty()) << "the count starts afresh";
 }
 
 }  // namespace

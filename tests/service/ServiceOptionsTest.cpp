@@ -54,6 +54,20 @@ TEST(ServiceOptionsTest, EachOptionSetsItsValue) {
     ASSERT_TRUE(Parse({"--listen", "192.0.2.1:8080", "--allow-remote"}, remote, error)) << error;
     EXPECT_EQ(remote.listenHost, "192.0.2.1");
 
+    ServiceOptions all;
+    ASSERT_TRUE(Parse({"--data", "d", "list"}, all, error)) << error;
+    EXPECT_EQ(all.command, ServiceOptions::Command::List);
+    EXPECT_EQ(all.listCode, "");
+    EXPECT_FALSE(all.json);
+    ServiceOptions one;
+    ASSERT_TRUE(Parse({"list", "Q123456789012", "--json"}, one, error)) << error;
+    EXPECT_EQ(one.listCode, "Q123456789012");
+    EXPECT_TRUE(one.json);
+
+    ServiceOptions version;
+    ASSERT_TRUE(Parse({"-V"}, version, error));
+    EXPECT_EQ(version.command, ServiceOptions::Command::Version);
+
     ServiceOptions help;
     ASSERT_TRUE(Parse({"--help", "--no-such-option"}, help, error));
     EXPECT_EQ(help.command, ServiceOptions::Command::Help);
@@ -79,6 +93,10 @@ TEST(ServiceOptionsTest, RefusesBadOptionsAndNonLoopbackAddresses) {
         {"--data"},
         {"--data", ""},
         {"adduser"},
+        {"--json"},
+        {"adduser", "alice", "--json"},
+        {"list", "Q1", "extra"},
+        {"list", "adduser", "alice"},
     };
     for (const auto& args : refused) {
         ServiceOptions options;
