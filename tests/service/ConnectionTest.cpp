@@ -107,6 +107,8 @@ TEST(ConnectionTest, AnEarlyRefusalEndsTheConnectionWithoutParsingTheRest) {
     RawExchange(service.Port(), "G\x1b]0;owned\x07T /\x7f\xc3\xa9 HTTP/1.1\r\n\r\n");
     EXPECT_EQ(Login(service.Port(), "nobody", "x").status, 403) << "the service still serves";
 
+    // A line is written once its answer is sent: stopping the service waits for the last one.
+    ASSERT_EQ(service.Stop(), 0);
     const std::vector<std::string> log = Lines(service.Log());
     ASSERT_EQ(log.size(), 4u) << service.Log();
     for (const std::string& line : log) {
