@@ -122,6 +122,7 @@ private:
     // Login button disabled; false when the window was closed meanwhile.
     bool AwaitLoginRequest(const std::function<void()>& request);
     void ShowLoginResult(const LoginResult& result);
+    void ShowLoginCause(const LoginResult& result);
     void OnSettings();
 
     void FillUploadList(const CUploadJob& job);

@@ -5,6 +5,7 @@
 
 #include "app/CirroliftDlg.h"
 #include "app/OffThread.h"
+#include "app/PlainToolTip.h"
 #include "app/UiSeams.h"
 #include "app/controls/NewLabel.h"
 #include "app/dialogs/VirtualCDLoginDlg.h"
@@ -45,8 +46,17 @@ void CCirroliftDlg::ShowLoginResult(const LoginResult& result) {
     if (!result.statusText.empty()) {
         m_lblStatus->SetText(QString::fromStdString(result.statusText));
     }
+    ShowLoginCause(result);
     if (result.updateControls) {
         UpdateControls();
+    }
+}
+
+// The fixed texts stay as they are; why the service could not be reached goes into the status
+// line's tooltip.
+void CCirroliftDlg::ShowLoginCause(const LoginResult& result) {
+    if (result.unreached) {
+        SetPlainToolTip(m_lblStatus, result.cause);
     }
 }
 
@@ -94,8 +104,9 @@ void CCirroliftDlg::OnLogin() {
         return;
     }
     const LoginResult result = m_login.FinishLogIn(exchange);
-    // A request that failed before any answer came changes nothing on the screen.
+    // A request that failed before any answer came changes no text on the screen.
     if (result.outcome == LoginOutcome::ClientFailure) {
+        ShowLoginCause(result);
         return;
     }
     ShowLoginResult(result);

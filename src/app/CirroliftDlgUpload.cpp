@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "app/CirroliftDlg.h"
+#include "app/PlainToolTip.h"
 #include "app/RegisteredMessages.h"
 #include "app/UiSeams.h"
 #include "app/WindowPrompter.h"
@@ -39,6 +40,7 @@ private:
 void CCirroliftDlg::OnUpload() {
     UpdateData(true);
     m_lblStatus->SetText(QString::fromUtf8(kTextStarting));
+    SetPlainToolTip(m_lblStatus, std::string());
 
     UploadCommandInput state;
     state.m_strExtension = m_strExtension;
@@ -168,6 +170,8 @@ void CCirroliftDlg::OnUploadTerminated(uint32_t wParam, uint32_t lParam) {
     m_btnCancelUpload->setEnabled(false);
     UploadTermination end = ::OnUploadTerminated(wParam, lParam, IsVcdChecked());
     end.strMessage += UploadRunEndNote(m_pReporter->TakeRunEnd());
+    // The box keeps its fixed text; the cause waits on the status line for whoever asks.
+    SetPlainToolTip(m_lblStatus, m_pReporter->TakeSetupCause());
     ShowFailedPaths();
     if (end.bFailure) {
         ShowMessage(this, end.strMessage);

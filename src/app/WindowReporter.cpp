@@ -41,6 +41,16 @@ void CWindowReporter::OnUploadRunEnded(UploadRunEnd end, uint32_t /*notStarted*/
     m_end = end;
 }
 
+void CWindowReporter::OnUploadSetupFailed(const UploadSetupFailure& failure) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_setupCause = failure.strCause;
+}
+
+std::string CWindowReporter::TakeSetupCause() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return std::exchange(m_setupCause, {});
+}
+
 std::vector<UploadFileResult> CWindowReporter::TakeFailedFiles() {
     std::lock_guard<std::mutex> hold(m_lock);
     return std::exchange(m_failed, {});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "upload/UploadReporter.h"
@@ -17,10 +18,13 @@ public:
     // Kept on the worker's threads for the window to take when the run has ended.
     void OnUploadFileFinished(const UploadFileResult& result) override;
     void OnUploadRunEnded(UploadRunEnd end, uint32_t notStarted) override;
+    void OnUploadSetupFailed(const UploadSetupFailure& failure) override;
 
     // The failed files and the way the run ended, each taken once (and then reset).
     std::vector<UploadFileResult> TakeFailedFiles();
     UploadRunEnd TakeRunEnd();
+    // Why the run failed before its first file; empty when it did not (taken once).
+    std::string TakeSetupCause();
 
     // For a window that goes away while its worker still runs: drops the messages on their way
     // and every later one, so the worker is never left waiting for a window that is gone.
@@ -32,4 +36,5 @@ private:
     bool m_bDetached = false;
     std::vector<UploadFileResult> m_failed;
     UploadRunEnd m_end = UploadRunEnd::Completed;
+    std::string m_setupCause;
 };

@@ -6,8 +6,10 @@
 
 #include "cli/CliExitCodes.h"
 #include "cli/CliTexts.h"
+#include "support/TextRules.h"
 #include "upload/UploadMessageHandlers.h"
 #include "upload/UploadStrings.h"
+#include "upload/UploadTexts.h"
 
 namespace {
 
@@ -17,20 +19,6 @@ uint64_t FileSize(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size)
                                                                  : 0;
-}
-
-// "512 B", "1.5 kB", "3.2 MB", "1.1 GB".
-std::string FormatBytes(uint64_t bytes) {
-    const char* units[] = {"B", "kB", "MB", "GB", "TB"};
-    double value = static_cast<double>(bytes);
-    size_t unit = 0;
-    while (value >= 1000 && unit + 1 < sizeof units / sizeof units[0]) {
-        value /= 1000;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", value, units[unit]);
-    return text;
 }
 
 int ExitCodeForFailure(uint32_t code) {
@@ -74,11 +62,12 @@ void CliReporter::SendUploadMessage(UploadMessage message, uint32_t wParam, uint
     const bool progress = !m_settings.quiet;
     switch (message) {
         case UploadMessage::DEVEDAZIDID_UWM_UPDATE_ACCESS_CODE_MSG:
-            // The code is what the person keeps to open a vCD later: shown even when quiet.
-            if (m_settings.vcd && OutOpen()) {
+            // The code is what the person keeps to open a vCD later: shown even when quiet. No
+            // code came when the request failed, and an empty line would only puzzle a script.
+            if (m_settings.vcd && OutOpen() && !m_strings.GetAccessCode().empty()) {
                 ClearBar();
                 std::fprintf(m_settings.out, "%s%s\n", kCliAccessCodeLine,
-                             m_strings.GetAccessCode().c_str());
+                             OnUpdateAccessCode(true, m_strings.GetAccessCode()).c_str());
                 std::fflush(m_settings.out);
             }
             break;
@@ -114,6 +103,10 @@ void CliReporter::OnUploadRunEnded(UploadRunEnd end, uint32_t notStarted) {
     m_nNotStarted = notStarted;
 }
 
+void CliReporter::OnUploadSetupFailed(const UploadSetupFailure& failure) {
+    m_setupFailure = failure;
+}
+
 void CliReporter::OnUploadFileFinished(const UploadFileResult& result) {
     ++m_nFinishedFiles;
     m_inFlight.erase(result.nIndex);
@@ -138,9 +131,11 @@ void CliReporter::Terminated(uint32_t wParam, uint32_t lParam) {
     }
     const UploadTermination end = OnUploadTerminated(wParam, lParam, m_settings.vcd);
     if (end.bFailure) {
-        std::fprintf(m_settings.err, "%s\n", end.strMessage.c_str());
+        const bool unreached = m_setupFailure.bUnreached;
+        const std::string fixed = unreached ? kTextErrorConnect : end.strMessage;
+        std::fprintf(m_settings.err, "%s\n", WithCause(fixed, m_setupFailure.strCause).c_str());
         std::fflush(m_settings.err);
-        m_nExitCode = ExitCodeForFailure(lParam);
+        m_nExitCode = unreached ? kExitNoConnection : ExitCodeForFailure(lParam);
         return;
     }
     const std::string message = end.strMessage + UploadRunEndNote(m_end);
@@ -176,7 +171,7 @@ void CliReporter::DrawBar(bool force) {
     bar.append(static_cast<size_t>(kBarWidth - filled), '-');
     std::fprintf(m_settings.out, "\r\033[K[%s] %u/%u files  %s of %s", bar.c_str(),
                  static_cast<unsigned>(filesDone), static_cast<unsigned>(m_nTotal),
-                 FormatBytes(bytesDone).c_str(), FormatBytes(m_nTotalBytes).c_str());
+                 FormatByteCount(bytesDone).c_str(), FormatByteCount(m_nTotalBytes).c_str());
     std::fflush(m_settings.out);
     m_bBarShown = true;
 }

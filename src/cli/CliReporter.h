@@ -22,7 +22,8 @@ struct CliOutputSettings {
 // The command line's receiver of the worker's notifications. It runs on the worker's thread and
 // prints as it goes: the progress ("Sending i of n" lines, or a bar with files and bytes on a
 // terminal), "Access code: CODE" for a vCD, each failed file with its reason on standard error,
-// and at the end "Sent n of m" with the outcome, or the failure's text on standard error.
+// and at the end "Sent n of m" with the outcome, or the failure's text and its cause on standard
+// error. A failure to reach the service is filed as one, whichever step met it.
 class CliReporter : public UploadReporter {
 public:
     CliReporter(const CliOutputSettings& settings, const CUploadStrings& strings)
@@ -35,6 +36,7 @@ public:
     void OnUploadFileFinished(const UploadFileResult& result) override;
     void OnUploadBytesSent(uint32_t index, uint64_t sent, uint64_t size) override;
     void OnUploadRunEnded(UploadRunEnd end, uint32_t notStarted) override;
+    void OnUploadSetupFailed(const UploadSetupFailure& failure) override;
 
     // The exit status that the run's end calls for.
     int ExitCode() const { return m_nExitCode; }
@@ -56,6 +58,7 @@ private:
     uint32_t m_nFinishedFiles = 0;
     std::map<uint32_t, uint64_t> m_inFlight;  // bytes so far of the files being sent, by index
     UploadRunEnd m_end = UploadRunEnd::Completed;
+    UploadSetupFailure m_setupFailure;
     uint32_t m_nNotStarted = 0;
     uint32_t m_nTotal = 0;
     int m_nLastPermille = -1;

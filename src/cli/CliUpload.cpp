@@ -23,6 +23,7 @@
 #include "protocol/AnswerRules.h"
 #include "support/BrokenPipe.h"
 #include "upload/UploadCommand.h"
+#include "upload/UploadMessageHandlers.h"
 #include "upload/UploadStrings.h"
 #include "upload/UploadTexts.h"
 #include "upload/UploadWorker.h"
@@ -81,6 +82,12 @@ int LogIn(const std::string& user, UploadCommandInput& state, Prompter& prompter
     }
     LoginSession session(*state.m_pUploadStrings);
     const LoginResult result = session.LogIn(state.m_strAccessURL, user, password);
+    if (result.unreached) {
+        // The window keeps its own texts for these; a script needs the failure filed as what it
+        // is: no answer, or one outside 2xx, is no connection, not a refused login.
+        prompter.Inform(WithCause(kTextErrorConnect, result.cause));
+        return kExitNoConnection;
+    }
     switch (result.outcome) {
         case LoginOutcome::Accepted:
             state.m_bLoggedIn = true;

@@ -1,6 +1,8 @@
 #include "cloud/AccessCode.h"
 
 #include "cloud/CloudPost.h"
+#include "cloud/CloudTexts.h"
+#include "protocol/AnswerRules.h"
 #include "protocol/CheckNumber.h"
 #include "protocol/EndpointUrl.h"
 #include "protocol/Endpoints.h"
@@ -25,15 +27,31 @@ std::vector<FormField> AccessCodeFields(const std::string& userName) {
 
 }  // namespace
 
-std::string RequestAccessCode(const std::string& realAddress, const std::string& userName,
-                              CloudSession& session, const RetryPolicy& policy,
-                              const std::atomic<bool>* cancel) {
+AccessCodeAnswer AskForAccessCode(const std::string& realAddress, const std::string& userName,
+                                  CloudSession& session, const RetryPolicy& policy,
+                                  const std::atomic<bool>* cancel) {
     const char* path = userName.empty() ? endpoint::kCreateAccessCode : endpoint::kGetAccessCode;
     const std::string url = BuildEndpointUrl(realAddress, path);
     const RetriedPost result = PostWithRetries(
         [&](const RequestControl& control) {
             return PostUrlEncodedForm(url, AccessCodeFields(userName), session, control);
         },
-        policy, cancel);
-    return result.sent ? result.answer.text : std::string();
+        policy, cancel, RetryWatch{session.Observer(), url});
+    AccessCodeAnswer answer;
+    if (!result.sent) {
+        answer.unreached = !result.answered;
+        answer.cause = result.cause;
+        return answer;
+    }
+    answer.code = result.answer.text;
+    if (!IsUsableAccessCode(answer.code)) {
+        answer.cause = cloudtext::kUnusableAccessCode;
+    }
+    return answer;
+}
+
+std::string RequestAccessCode(const std::string& realAddress, const std::string& userName,
+                              CloudSession& session, const RetryPolicy& policy,
+                              const std::atomic<bool>* cancel) {
+    return AskForAccessCode(realAddress, userName, session, policy, cancel).code;
 }

@@ -146,6 +146,14 @@ void CloudSession::SetOptions(const CloudSessionOptions& options) {
     m_impl->SetOptions(options);
 }
 
+void CloudSession::SetRequestObserver(RequestObserver* observer) {
+    m_impl->observer.store(observer);
+}
+
+RequestObserver* CloudSession::Observer() const {
+    return m_impl->observer.load();
+}
+
 void CloudSession::CloseIdleConnections() {
     m_impl->CloseIdle();
 }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+class RequestObserver;
+
 // The limits and trust settings every request of a session uses.
 struct CloudSessionOptions {
     // A connection attempt (name lookup, TCP and TLS handshake) gives up after this long.
@@ -41,6 +43,11 @@ public:
     // one. Whoever stops a server calls this first: the server's threads otherwise wait for
     // those connections to reach their idle limit before they end.
     void CloseIdleConnections();
+
+    // Tells `observer` of every request of the session from now on (null: nobody). It must
+    // outlive the requests made while it is set.
+    void SetRequestObserver(RequestObserver* observer);
+    RequestObserver* Observer() const;
 
     class Impl;
     Impl& GetImpl() { return *m_impl; }

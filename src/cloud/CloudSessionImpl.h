@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +21,8 @@ public:
     void SetOptions(const CloudSessionOptions& options);
 
     CURLSH* Share() const { return m_share.get(); }
+
+    std::atomic<RequestObserver*> observer{nullptr};
 
     // A handle for one request (with all options reset); throws FormPostError when none can be
     // made. Release hands it back for the next request.

@@ -12,4 +12,16 @@ inline constexpr const char* kLoginButton = "Login...";
 inline constexpr const char* kLogoffButton = "Logoff...";
 inline constexpr const char* kEnterUserName = "Enter user name first";
 inline constexpr const char* kEnterPassword = "Enter password first";
+
+// The causes put after a fixed text ("Failed to connect to the Norvane Cloud: ...").
+inline constexpr const char* kAnsweredHttp = "the service answered HTTP ";  // then the status
+inline constexpr const char* kNotAnHttpAddress =
+    "not an http or https address with a host and a valid port: ";  // then the address
+inline constexpr const char* kErrorPageNotAddress =
+    "the service answered an error page, not an address";
+inline constexpr const char* kUnusableRealAddress =
+    "the real address the service gave is not an http or https address: ";  // then the answer
+inline constexpr const char* kUnusableAccessCode =
+    "the access code the service gave is shorter than 8 characters or holds characters that "
+    "are not printable";
 }  // namespace cloudtext

@@ -5,9 +5,13 @@
 
 #include "cloud/Boundary.h"
 #include "cloud/CloudSessionImpl.h"
+#include "cloud/CloudTexts.h"
 #include "cloud/ContentSniffer.h"
 #include "cloud/CurlHandles.h"
 #include "cloud/RequestBody.h"
+#include "cloud/RequestCause.h"
+#include "cloud/RequestObserver.h"
+#include "cloud/TransportCause.h"
 #include "protocol/AnswerRules.h"
 #include "protocol/Multipart.h"
 #include "protocol/ServiceUrl.h"
@@ -52,8 +56,8 @@ bool IsRedirect(long status) {
 // One prepared request: the URL, the headers and the streamed body, and what came back.
 class FormPostClient::Request {
 public:
-    Request(CloudSession& session, std::string url, bool secure)
-        : m_session(session), m_url(std::move(url)), m_secure(secure) {}
+    Request(CloudSession& session, std::string url, bool secure, std::string file)
+        : m_session(session), m_url(std::move(url)), m_secure(secure), m_file(std::move(file)) {}
 
     RequestBody& Body() { return m_body; }
     void SetContentType(const std::string& type) { m_contentType = type; }
@@ -74,7 +78,9 @@ private:
     void Configure(CURL* h, const CurlSlist& headers, bool withBody, bool useSystemProxy);
     long PerformOnce(CURL* h);
     std::string NextHop(CURL* h, long status, int hop);
-    [[noreturn]] void Fail(CURLcode code) const;
+    [[noreturn]] void Fail(CURLcode code, const std::string& transportText, long osErrno) const;
+    void Observe(long status, const std::string& failure,
+                 std::chrono::steady_clock::time_point start) const;
 
     static size_t OnRead(char* buffer, size_t size, size_t count, void* self);
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
@@ -84,6 +90,7 @@ private:
     CloudSession& m_session;
     std::string m_url;
     bool m_secure;
+    std::string m_file;  // the upload's local file, for the observer; empty for a form
     std::string m_contentType;
     RequestBody m_body;
 
@@ -207,16 +214,46 @@ long FormPostClient::Request::PerformOnce(CURL* h) {
     m_failure = nullptr;
     m_answerCut = false;
     m_errorText[0] = '\0';
+    const auto start = std::chrono::steady_clock::now();
     const CURLcode code = curl_easy_perform(h);
     if (m_failure) {
+        try {
+            std::rethrow_exception(m_failure);
+        } catch (const std::exception& e) {
+            Observe(0, e.what(), start);
+        } catch (...) {
+            Observe(0, "stopped by the caller", start);
+        }
         std::rethrow_exception(m_failure);
     }
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && m_answerCut)) {
-        Fail(code);
+        const std::string text = TransportText(code, m_url, m_errorText);
+        long osErrno = 0;
+        curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
+        Observe(0, text, start);
+        Fail(code, text, osErrno);
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    Observe(status, std::string(), start);
     return status;
+}
+
+void FormPostClient::Request::Observe(long status, const std::string& failure,
+                                      std::chrono::steady_clock::time_point start) const {
+    RequestObserver* observer = m_session.Observer();
+    if (observer == nullptr) {
+        return;
+    }
+    RequestRecord record;
+    record.url = m_url;
+    record.file = m_file;
+    record.status = status;
+    record.failure = failure;
+    record.bodyBytes = m_body.Length();
+    record.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    observer->OnRequestDone(record);
 }
 
 std::string FormPostClient::Request::NextHop(CURL* h, long status, int hop) {
@@ -239,12 +276,13 @@ std::string FormPostClient::Request::NextHop(CURL* h, long status, int hop) {
     return WithLowerCaseScheme(next);
 }
 
-void FormPostClient::Request::Fail(CURLcode code) const {
+void FormPostClient::Request::Fail(CURLcode code, const std::string& transportText,
+                                   long osErrno) const {
     if (code == CURLE_ABORTED_BY_CALLBACK && m_cancel != nullptr && m_cancel->load()) {
         throw FormPostError("Request cancelled", RequestFailure::Cancelled);
     }
-    const std::string detail = m_errorText[0] != '\0' ? m_errorText : curl_easy_strerror(code);
-    throw FormPostError("Request failed: " + detail, FailureKindOf(code));
+    throw FormPostError("Request failed: " + transportText, FailureKindOf(code),
+                        TransportCause(code, osErrno, m_url, m_errorText));
 }
 
 size_t FormPostClient::Request::OnRead(char* buffer, size_t size, size_t count, void* self) {
@@ -335,9 +373,24 @@ void FormPostClient::Begin(const std::string& url, bool multipart) {
     }
     const auto target = SplitServiceUrl(url);
     if (!target) {
-        throw FormPostError("Not an http or https address with a host and a valid port");
+        const std::string cause = cloudtext::kNotAnHttpAddress + UrlForDisplay(url);
+        if (RequestObserver* observer = m_session.Observer()) {
+            RequestRecord record;
+            record.url = url;
+            record.failure = cause;
+            observer->OnRequestDone(record);
+        }
+        throw FormPostError("Not an http or https address with a host and a valid port",
+                            RequestFailure::Local, cause);
     }
-    auto request = std::make_unique<Request>(m_session, WithLowerCaseScheme(url), target->secure);
+    std::string file;
+    for (const FormField& f : m_fields) {
+        if (multipart && f.kind == PARAM_FILE && file.empty()) {
+            file = f.value;
+        }
+    }
+    auto request = std::make_unique<Request>(m_session, WithLowerCaseScheme(url), target->secure,
+                                             std::move(file));
     if (!multipart) {
         request->SetContentType(kUrlEncodedContentType);
         request->Body().AddBytes(EncodeFormBody(m_fields));

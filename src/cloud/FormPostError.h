@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/TextRules.h"
+
 // What kind of failure ended a request, for the decision whether trying again can help.
 enum class RequestFailure {
     Local,      // this side: a bad address, a file that cannot be read, too many redirects
@@ -14,13 +16,22 @@ enum class RequestFailure {
 // hostless URL, no connection, a reset, a stall, a file that cannot be read) throws it. Callers
 // catch it and treat the request as unanswered. The text is for people and never holds a field's
 // value, so a password cannot end up in it.
+//
+// Cause() is the failure in one short line that names where it happened, such as "connection
+// refused (127.0.0.1:9)", with every control character escaped: it is what a front end puts
+// after its own fixed text. Without a cause of its own it is the text, escaped.
 class FormPostError : public std::runtime_error {
 public:
-    explicit FormPostError(const std::string& what, RequestFailure kind = RequestFailure::Local)
-        : std::runtime_error(what), m_kind(kind) {}
+    explicit FormPostError(const std::string& what, RequestFailure kind = RequestFailure::Local,
+                           const std::string& cause = std::string())
+        : std::runtime_error(what),
+          m_kind(kind),
+          m_cause(EscapeControlChars(cause.empty() ? what : cause)) {}
 
     RequestFailure Kind() const { return m_kind; }
+    const std::string& Cause() const { return m_cause; }
 
 private:
     RequestFailure m_kind;
+    std::string m_cause;
 };

@@ -14,6 +14,10 @@ struct LoginAnswer {
     LoginReply reply = LoginReply::ClientFailure;
     std::string text;  // the answer text, shown under "Login failed" when refused
     long status = 0;
+    // Why it was not accepted for a reason other than the service's own answer (no answer
+    // came, or one with a status outside 2xx other than 401 and 403, which carry a refusal), in
+    // one escaped line; empty otherwise.
+    std::string cause;
 };
 
 // The login request: a url-encoded post of "UN" and "PS" to the real address's login endpoint.

@@ -3,6 +3,7 @@
 #include "cloud/AccessCode.h"
 #include "cloud/CloudTexts.h"
 #include "cloud/ServiceAddress.h"
+#include "support/TextRules.h"
 
 LoginSession::LoginSession(CloudSharedStrings& shared, CloudSession& session)
     : m_shared(shared), m_session(session) {}
@@ -11,15 +12,17 @@ LoginResult LoginSession::ResolveRealAddress(const std::string& serviceAddress) 
     LoginResult result;
     if (m_shared.GetRealAddress().empty()) {
         // Resolved outside the lock; stored only when found, so a failure keeps nothing.
-        const std::string resolved = GetRealAddress(serviceAddress, m_session);
-        if (!resolved.empty()) {
-            m_shared.SetRealAddress(resolved);
+        const RealAddressLookup resolved = LookUpRealAddress(serviceAddress, m_session);
+        if (!resolved.address.empty()) {
+            m_shared.SetRealAddress(resolved.address);
         }
+        result.cause = resolved.cause;
     }
     if (m_shared.GetRealAddress().empty()) {
         result.outcome = LoginOutcome::NoConnection;
         result.message = cloudtext::kFailedToConnect;
         result.statusText = cloudtext::kStatusError;
+        result.unreached = true;
         return result;
     }
     result.outcome = LoginOutcome::AddressReady;
@@ -42,6 +45,9 @@ LoginExchange LoginSession::SendLogIn(const std::string& userName,
     exchange.answer = SendLoginRequest(realAddress, userName, password, m_session);
     if (exchange.answer.reply == LoginReply::Accepted) {
         exchange.accountAccessCode = RequestAccessCode(realAddress, userName, m_session);
+        if (!IsPrintableAscii(exchange.accountAccessCode)) {
+            exchange.accountAccessCode.clear();  // the upload then asks again and refuses it
+        }
     }
     return exchange;
 }
@@ -56,6 +62,8 @@ LoginResult LoginSession::FinishLogIn(const LoginExchange& exchange) {
     }
     m_strUserName = exchange.userName;
     result.answer = exchange.answer.text;
+    result.cause = exchange.answer.cause;
+    result.unreached = !result.cause.empty();
     if (exchange.answer.reply == LoginReply::ClientFailure) {
         result.outcome = LoginOutcome::ClientFailure;
         return result;
@@ -64,7 +72,7 @@ LoginResult LoginSession::FinishLogIn(const LoginExchange& exchange) {
     if (exchange.answer.reply == LoginReply::Refused) {
         m_strUserName.clear();
         result.outcome = LoginOutcome::Refused;
-        result.message = cloudtext::kLoginFailedBox + exchange.answer.text;
+        result.message = cloudtext::kLoginFailedBox + EscapeControlChars(exchange.answer.text);
         result.loginLabel = cloudtext::kLoginFailed;
         return result;
     }

@@ -26,6 +26,10 @@ struct LoginResult {
     std::string loginLabel;       // the login state label
     std::string loginButton;      // the Login/Logoff button
     bool updateControls = false;  // the window recomputes which controls are enabled
+    // The service could not be reached, or answered the login with a status outside 2xx: a
+    // failure of the connection rather than the service's refusal, whatever the outcome shows.
+    bool unreached = false;
+    std::string cause;  // why, in one escaped line, when unreached
 };
 
 // The requests of one login attempt and what they brought back, not yet taken into the session.
@@ -59,8 +63,9 @@ public:
 
     // The login request with the name and password the user gave. Accepted: logged in, and the
     // account's access code is requested and copied into the shared access code (even when
-    // empty). Refused: the user name is forgotten and the answer is shown under "Login failed".
-    // A client failure changes nothing but the user name, which keeps the typed name.
+    // empty; a code holding anything but printable ASCII counts as empty). Refused: the user name
+    // is forgotten and the answer is shown under "Login failed", its control characters escaped. A
+    // client failure changes nothing but the user name, which keeps the typed name.
     LoginResult LogIn(const std::string& userName, const std::string& password);
 
     // LogIn in two halves, for a front end that keeps its own thread free while the service

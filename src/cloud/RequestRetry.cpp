@@ -4,6 +4,8 @@
 #include <random>
 #include <thread>
 
+#include "cloud/RequestCause.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -66,7 +68,7 @@ TryVerdict JudgeStatus(long status) {
 }
 
 RetriedPost PostWithRetries(const PostTry& attempt, const RetryPolicy& policy,
-                            const std::atomic<bool>* cancel) {
+                            const std::atomic<bool>* cancel, const RetryWatch& watch) {
     const Clock::time_point start = Clock::now();
     const bool limited = policy.deadline.count() > 0;
     const Clock::time_point end = start + policy.deadline;
@@ -85,10 +87,14 @@ RetriedPost PostWithRetries(const PostTry& attempt, const RetryPolicy& policy,
             result.answered = true;
             result.error.clear();
             verdict = JudgeStatus(result.answer.status);
+            result.cause = verdict == TryVerdict::Sent
+                               ? std::string()
+                               : AnsweredCause(result.answer.status, watch.url);
         } catch (const FormPostError& error) {
             result.answered = false;
             result.failure = error.Kind();
             result.error = error.what();
+            result.cause = error.Cause();
             verdict = JudgeFailure(error.Kind());
         }
         result.sent = verdict == TryVerdict::Sent;
@@ -101,10 +107,16 @@ RetriedPost PostWithRetries(const PostTry& attempt, const RetryPolicy& policy,
         if (limited && next >= end) {
             return result;  // no time left for another try: the last one stands
         }
+        if (watch.observer != nullptr) {
+            watch.observer->OnRetryWait(RetryRecord{
+                watch.url, result.tries + 1, policy.tries,
+                std::chrono::duration_cast<milliseconds>(next - Clock::now()), result.cause});
+        }
         if (!WaitUntil(next, cancel)) {
             result.answered = false;
             result.failure = RequestFailure::Cancelled;
             result.error = "Request cancelled";
+            result.cause = result.error;
             return result;
         }
     }

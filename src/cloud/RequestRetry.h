@@ -7,6 +7,7 @@
 
 #include "cloud/CloudPost.h"
 #include "cloud/FormPostError.h"
+#include "cloud/RequestObserver.h"
 
 // What the end of one try of a request means. The one table of outcomes: every request that may
 // be tried again is judged here, whoever makes it.
@@ -47,7 +48,17 @@ struct RetriedPost {
     PostAnswer answer;
     RequestFailure failure = RequestFailure::Local;  // when not answered
     std::string error;                               // the failure's text, when not answered
+    // Why it was not sent, in one escaped line for people (see FormPostError::Cause); empty
+    // when sent.
+    std::string cause;
     int tries = 0;
+};
+
+// Who hears of the tries, and of which request: the session's observer, and the URL that the
+// waits and the causes name.
+struct RetryWatch {
+    RequestObserver* observer = nullptr;
+    std::string url;
 };
 
 // Makes one try with the control it is given (the cancel flag and the time left).
@@ -58,4 +69,5 @@ using PostTry = std::function<PostAnswer(const RequestControl& control)>;
 // "Retry-After" asked for (up to the cap), and wakes at once on cancel. Never throws
 // FormPostError: a failed last try is in the result.
 RetriedPost PostWithRetries(const PostTry& attempt, const RetryPolicy& policy,
-                            const std::atomic<bool>* cancel = nullptr);
+                            const std::atomic<bool>* cancel = nullptr,
+                            const RetryWatch& watch = {});

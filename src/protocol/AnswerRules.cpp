@@ -14,3 +14,7 @@ std::string RealAddressFromAnswer(const std::string& answer) {
 bool IsLoginAccepted(const std::string& answer) {
     return EqualsNoCase(answer, kLoginAccepted);
 }
+
+bool IsUsableAccessCode(const std::string& code) {
+    return code.size() >= kMinUploadAccessCodeLength && IsPrintableAscii(code);
+}

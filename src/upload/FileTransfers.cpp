@@ -21,7 +21,7 @@ std::string ReasonFor(const char* what, const RetriedPost& outcome) {
     if (outcome.answered) {
         return std::string(what) + kReasonHttpStatus + std::to_string(outcome.answer.status);
     }
-    return std::string(what) + outcome.error;
+    return std::string(what) + outcome.cause;
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ RetriedPost FileTransfers::Upload(uint32_t index, uint64_t& bodySize) {
         [&](const RequestControl& control) {
             return PostMultipartForm(url, fields, m_session, progress, control);
         },
-        m_policy, &m_job.m_bCancel);
+        m_policy, &m_job.m_bCancel, RetryWatch{m_session.Observer(), url});
 }
 
 RetriedPost FileTransfers::Register(uint32_t index) {
@@ -158,7 +158,7 @@ RetriedPost FileTransfers::Register(uint32_t index) {
         [&](const RequestControl& control) {
             return PostUrlEncodedForm(url, fields, m_session, control);
         },
-        m_policy, &m_job.m_bCancel);
+        m_policy, &m_job.m_bCancel, RetryWatch{m_session.Observer(), url});
 }
 
 // Counts the file and tells the front end. Files in a row that found the service unreachable,

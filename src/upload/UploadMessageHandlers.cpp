@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "support/TextRules.h"
 #include "upload/UploadTexts.h"
 
 namespace {
@@ -29,7 +30,7 @@ std::string OnUploadAddString(uint32_t total, uint32_t index) {
 }
 
 std::string OnUpdateAccessCode(bool vcdChecked, const std::string& accessCode) {
-    return vcdChecked ? accessCode : std::string();
+    return vcdChecked ? EscapeControlChars(accessCode) : std::string();
 }
 
 std::string UploadRunEndNote(UploadRunEnd end) {
@@ -50,6 +51,10 @@ std::string FailedFileNote(const std::string& reason) {
 
 std::string SkippedPathNote(const std::string& reason) {
     return "  (skipped: " + reason + ")";
+}
+
+std::string WithCause(const std::string& fixedText, const std::string& cause) {
+    return cause.empty() ? fixedText : fixedText + ": " + cause;
 }
 
 std::string UploadErrorText(uint32_t code) {

@@ -23,7 +23,8 @@ UploadProgressSetup OnUploadSetup(uint32_t total);
 std::string OnUploadAddString(uint32_t total, uint32_t index);
 
 // DEVEDAZIDID_UWM_UPDATE_ACCESS_CODE_MSG: the text for the access-code box. An account's code is
-// not shown. vcdChecked is the destination as the window shows it now, not as the run began.
+// not shown, and a code's control characters show escaped. vcdChecked is the destination as the
+// window shows it now, not as the run began.
 std::string OnUpdateAccessCode(bool vcdChecked, const std::string& accessCode);
 
 // DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG (wParam, lParam). The front end forgets the
@@ -47,6 +48,10 @@ std::string UploadRunEndNote(UploadRunEnd end);
 // file that did not go, "  (skipped: REASON)" for a path the scan could not read.
 std::string FailedFileNote(const std::string& reason);
 std::string SkippedPathNote(const std::string& reason);
+
+// A fixed text followed by its cause on the same line, "Failed to connect to the Norvane Cloud:
+// connection refused (127.0.0.1:9)"; the fixed text alone when there is no cause.
+std::string WithCause(const std::string& fixedText, const std::string& cause);
 
 // The outcome text of a failure code (1 to 4), or empty for any other value.
 std::string UploadErrorText(uint32_t code);

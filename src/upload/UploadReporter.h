@@ -40,6 +40,15 @@ struct UploadFileResult {
     double dSeconds = 0;    // from its start to its end
 };
 
+// Why a run failed before its first file, told just before its terminated notification.
+struct UploadSetupFailure {
+    uint32_t nError = UPLOAD_ERROR_GENERAL;  // the code the terminated notification carries
+    // The service could not be reached: no answer came, or the real address it gave cannot
+    // carry a request. A front end may file this as a failed connection whatever nError says.
+    bool bUnreached = false;
+    std::string strCause;  // one line, control characters escaped: "connection refused (...)"
+};
+
 // How a run ended, told just before its terminated notification.
 enum class UploadRunEnd {
     Completed,        // every file was tried
@@ -67,4 +76,6 @@ public:
     // The run is about to send its terminated notification: how it ended, and how many of the
     // job's files were never started (counted as not sent).
     virtual void OnUploadRunEnded(UploadRunEnd /*end*/, uint32_t /*notStarted*/) {}
+    // The run failed before its first file (not when it was cancelled): why.
+    virtual void OnUploadSetupFailed(const UploadSetupFailure& /*failure*/) {}
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cloud/CloudTexts.h"
+
 // Every fixed text the upload workflow shows, spelled exactly as the user sees it. The window
 // and the command line both take them from here.
 
@@ -36,4 +38,4 @@ inline constexpr const char* kTextStoppedAnswering = "\n\nThe Norvane Cloud stop
 // Why one file did not count as sent (reported per file; the window does not show them).
 inline constexpr const char* kReasonUploadFailed = "upload request failed: ";
 inline constexpr const char* kReasonRegisterFailed = "registration request failed: ";
-inline constexpr const char* kReasonHttpStatus = "the service answered HTTP ";
+inline constexpr const char* kReasonHttpStatus = cloudtext::kAnsweredHttp;

@@ -39,7 +39,7 @@ private:
     }
     void SendTerminated(uint32_t wParam, uint32_t lParam);
     bool Setup();
-    void FailSetup(uint32_t error);
+    void FailSetup(uint32_t error, bool unreached, const std::string& cause);
     RetryPolicy SetupPolicy(std::chrono::steady_clock::time_point start) const;
 
     CUploadJob& m_job;
@@ -68,12 +68,13 @@ RetryPolicy UploadRun::SetupPolicy(std::chrono::steady_clock::time_point start) 
 
 // A run cancelled before its first file ends as one that sent none of them, so that the front
 // end says it was cancelled rather than blaming the service.
-void UploadRun::FailSetup(uint32_t error) {
+void UploadRun::FailSetup(uint32_t error, bool unreached, const std::string& cause) {
     if (m_job.m_bCancel.load() && !m_job.m_files.empty()) {
         const auto total = static_cast<uint32_t>(m_job.m_files.size());
         m_owner.OnUploadRunEnded(UploadRunEnd::Cancelled, total);
         SendTerminated(total, 0);
     } else {
+        m_owner.OnUploadSetupFailed(UploadSetupFailure{error, unreached, cause});
         SendTerminated(0, error);
     }
 }
@@ -85,24 +86,36 @@ bool UploadRun::Setup() {
     strings.Get(m_strAddress, m_strCode);
     const auto start = std::chrono::steady_clock::now();
 
+    // An address the service gave that cannot carry a request is not asked for a code; the
+    // run then ends as one without a code, and its cause says why.
+    RealAddressLookup lookup;
+    lookup.usable = true;
     if (m_strAddress.empty()) {
-        m_strAddress = GetRealAddress(m_job.m_strServiceAddress, m_session, SetupPolicy(start),
-                                      &m_job.m_bCancel);
+        lookup = LookUpRealAddress(m_job.m_strServiceAddress, m_session, SetupPolicy(start),
+                                   &m_job.m_bCancel);
+        m_strAddress = lookup.address;
         // Stored even when empty, so that the next upload asks again.
         strings.SetRealAddress(m_strAddress);
         if (m_strAddress.empty()) {
-            FailSetup(UPLOAD_ERROR_CONNECT);
+            FailSetup(UPLOAD_ERROR_CONNECT, true, lookup.cause);
             return false;
         }
     }
     if (m_strCode.empty()) {
-        m_strCode = RequestAccessCode(m_strAddress, m_job.m_strUserName, m_session,
+        AccessCodeAnswer answer;
+        if (lookup.usable) {
+            answer = AskForAccessCode(m_strAddress, m_job.m_strUserName, m_session,
                                       SetupPolicy(start), &m_job.m_bCancel);
+        } else {
+            answer.unreached = true;
+            answer.cause = lookup.cause;
+        }
+        m_strCode = answer.code;
         strings.SetAccessCode(m_strCode);
         Send(UploadMessage::DEVEDAZIDID_UWM_UPDATE_ACCESS_CODE_MSG, 0, 0);
         // Only a code asked for now is measured; one the front end already held is trusted.
-        if (m_strCode.size() < kMinUploadAccessCodeLength) {
-            FailSetup(UPLOAD_ERROR_ACCESS_CODE);
+        if (!answer.cause.empty()) {
+            FailSetup(UPLOAD_ERROR_ACCESS_CODE, answer.unreached, answer.cause);
             return false;
         }
     }

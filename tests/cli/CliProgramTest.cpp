@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,30 +200,127 @@ TEST_F(CliProgramTest, ServiceUrlComesFromTheStoredSettingWhenNotGiven) {
     EXPECT_EQ(server.Paths().front(), "/php/getRealAddress.php");
 }
 
-TEST_F(CliProgramTest, FailuresBeforeTheFilesHaveTheirOwnStatus) {
+struct FailureCase {
+    const char* label;
+    std::vector<std::string> args;  // after the file; without --service-url: the scripted one
+    std::vector<std::pair<std::string, Reply>> answers;  // the service's answers for this case
+    int exitCode;
+    std::string err;
+    std::string out;
+};
+
+// Each way a run fails before its files, with the one line that says why. Whatever the service
+// answered reaches the terminal with its control characters escaped.
+TEST_F(CliProgramTest, FailuresBeforeTheFilesHaveTheirOwnStatusAndCause) {
     const std::string file = tree.Path("study/IM1.dcm");
-
-    const ProgramRun noService = Run({"--service-url", "http://127.0.0.1:1", "--file", file});
-    EXPECT_EQ(noService.exitCode, 3);
-    EXPECT_EQ(noService.err, "Failed to connect to the Norvane Cloud\n");
-
-    const ProgramRun noLogin =
-        Run({"--service-url", "http://127.0.0.1:1", "--file", file, "--account", "bob"}, "",
-            {"CIRROLIFT_PASSWORD=pw"});
-    EXPECT_EQ(noLogin.exitCode, 3);
-    EXPECT_EQ(noLogin.err, "Failed to connect to the Norvane Cloud\n");
-
-    server.SetAnswer("/php/remoteLogin.php", Reply::Text(200, "Wrong password"));
-    const ProgramRun refused =
-        Run(Service({"--file", file, "--account", "bob"}), "", {"CIRROLIFT_PASSWORD=pw"});
-    EXPECT_EQ(refused.exitCode, 6);
-    EXPECT_EQ(refused.err, "Login failed\nWrong password\n");
-
-    server.SetAnswer("/php/createAccessCode.php", Reply::Text(200, "Q123456"));
-    const ProgramRun shortCode = Run(Service({"--file", file}));
-    EXPECT_EQ(shortCode.exitCode, 4);
-    EXPECT_EQ(shortCode.out, "Access code: Q123456\n");
-    EXPECT_EQ(shortCode.err, "Failed to get access code from the Norvane Cloud\n");
+    const std::string closed = "127.0.0.1:" + std::to_string(RawHttpServer::ClosedPort());
+    const std::string here = server.BaseUrl().substr(std::string("http://").size());
+    const std::string account[] = {"--account", "bob"};
+    const std::string connect = "Failed to connect to the Norvane Cloud: ";
+    const std::string noCode = "Failed to get access code from the Norvane Cloud: ";
+    const std::string badCode =
+        "the access code the service gave is shorter than 8 characters or holds characters that "
+        "are not printable\n";
+    const std::vector<FailureCase> cases = {
+        {"refused port",
+         {"--service-url", "http://" + closed},
+         {},
+         3,
+         connect + "connection refused (" + closed + ")\n",
+         ""},
+        {"refused port at login",
+         {"--service-url", "http://" + closed, account[0], account[1]},
+         {},
+         3,
+         connect + "connection refused (" + closed + ")\n",
+         ""},
+        {"malformed URL",
+         {"--service-url", "http//" + here},
+         {},
+         3,
+         connect + "not an http or https address with a host and a valid port: http//" + here +
+             "/php/getRealAddress.php\n",
+         ""},
+        {"ftp",
+         {"--service-url", "ftp://" + here},
+         {},
+         3,
+         connect + "not an http or https address with a host and a valid port: ftp://" + here +
+             "/php/getRealAddress.php\n",
+         ""},
+        {"502 from a proxy",
+         {},
+         {{"/php/getRealAddress.php", Reply::Text(502, "Bad Gateway")}},
+         3,
+         connect + "the service answered HTTP 502 (" + here + ")\n",
+         ""},
+        {"error page for an address",
+         {},
+         {{"/php/getRealAddress.php", Reply::Text(200, "<html>down</html>")}},
+         3,
+         connect + "the service answered an error page, not an address (" + here + ")\n",
+         ""},
+        {"unusable real address",
+         {},
+         {{"/php/getRealAddress.php", Reply::Text(200, "\x1b[2Jnowhere\n")}},
+         3,
+         connect + "the real address the service gave is not an http or https address: "
+                   "\"\\x1b[2Jnowhere\\n\"\n",
+         ""},
+        {"500 at login",
+         {account[0], account[1]},
+         {{"/php/remoteLogin.php", Reply::Text(500, "Internal error")}},
+         3,
+         connect + "the service answered HTTP 500 (" + here + ")\n",
+         ""},
+        {"refused login",
+         {account[0], account[1]},
+         {{"/php/remoteLogin.php", Reply::Text(403, "Wrong password")}},
+         6,
+         "Login failed\nWrong password\n",
+         ""},
+        {"hostile refusal",
+         {account[0], account[1]},
+         {{"/php/remoteLogin.php", Reply::Text(200, "\x1b]0;owned\x07\x1b[2J\nAll sent")}},
+         6,
+         "Login failed\n\\x1b]0;owned\\x07\\x1b[2J\\nAll sent\n",
+         ""},
+        {"short access code",
+         {},
+         {{"/php/createAccessCode.php", Reply::Text(200, "Q123456")}},
+         4,
+         noCode + badCode,
+         "Access code: Q123456\n"},
+        {"access code with escapes",
+         {},
+         {{"/php/createAccessCode.php", Reply::Text(200, "Q1234\x1b[2J56789")}},
+         4,
+         noCode + badCode,
+         "Access code: Q1234\\x1b[2J56789\n"},
+        {"no access code",
+         {},
+         {{"/php/createAccessCode.php", Reply::Text(503, "busy")}},
+         4,
+         noCode + "the service answered HTTP 503 (" + here + ")\n",
+         ""},
+    };
+    for (const FailureCase& c : cases) {
+        server.SetAnswer("/php/getRealAddress.php", Reply::Text(200, server.BaseUrl()));
+        server.SetAnswer("/php/createAccessCode.php", Reply::Text(200, "Q123456789012"));
+        server.SetAnswer("/php/remoteLogin.php", Reply::Text(200, "OK"));
+        for (const auto& [path, reply] : c.answers) {
+            server.SetAnswer(path, reply);
+        }
+        std::vector<std::string> args = {"--retries", "0", "--file", file};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        if (std::find(args.begin(), args.end(), "--service-url") == args.end()) {
+            args = Service(args);
+        }
+        const ProgramRun run = Run(args, "", {"CIRROLIFT_PASSWORD=pw"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.label << ": " << run.err;
+        EXPECT_EQ(run.err, c.err) << c.label;
+        EXPECT_EQ(run.out, c.out) << c.label;
+    }
     for (const std::string& path : server.Paths()) {
         EXPECT_NE(path, "/php/uploadC.php");
     }

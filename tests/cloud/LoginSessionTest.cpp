@@ -96,6 +96,15 @@ TEST_F(LoginSessionTest, SendingTakesNothingInUntilFinished) {
     EXPECT_EQ(strings.accessCode, "Q000000000042");
 }
 
+// A code that could put escape sequences wherever it is shown is not kept: the upload asks for
+// one again and refuses it like a short one.
+TEST_F(LoginSessionTest, AnAccountCodeWithControlCharactersIsNotKept) {
+    Answer("/php/getAccessCode.php", "Q00000\x1b[2J0042");
+    EXPECT_EQ(login.LogIn(server.BaseUrl(), "alice", "secret").outcome, LoginOutcome::Accepted);
+    EXPECT_EQ(login.AccountAccessCode(), "");
+    EXPECT_EQ(strings.accessCode, "");
+}
+
 TEST_F(LoginSessionTest, AnEmptyAccountCodeIsStillCopied) {
     Answer("/php/getAccessCode.php", "forbidden", 403);
     const LoginResult result = login.LogIn(server.BaseUrl(), "alice", "secret");
@@ -115,12 +124,27 @@ TEST_F(LoginSessionTest, RealAddressIsResolvedOnceAndKept) {
 }
 
 TEST_F(LoginSessionTest, RefusedLoginShowsTheAnswerAndForgetsTheName) {
-    for (const auto& [answer, status] : std::vector<std::pair<std::string, int>>{
-             {"OK\n", 200}, {"Bad password", 200}, {"OK", 403}}) {
-        Answer("/php/remoteLogin.php", answer, status);
+    struct Refusal {
+        std::string answer;
+        int status;
+        std::string shown;  // under "Login failed", control characters escaped
+        bool unreached;     // filed as a failed connection by a front end that files causes
+    };
+    for (const Refusal& r : std::vector<Refusal>{
+             {"OK\n", 200, "OK\\n", false},
+             {"Bad password", 200, "Bad password", false},
+             {"OK", 403, "OK", false},
+             {"Wrong user name or password", 401, "Wrong user name or password", false},
+             {"\x1b]0;owned\x07\x1b[2JAll files uploaded", 200,
+              "\\x1b]0;owned\\x07\\x1b[2JAll files uploaded", false},
+             {"Internal error", 500, "Internal error", true},
+             {"Bad gateway", 502, "Bad gateway", true}}) {
+        Answer("/php/remoteLogin.php", r.answer, r.status);
         const LoginResult result = login.LogIn(server.BaseUrl(), "alice", "secret");
         EXPECT_EQ(result.outcome, LoginOutcome::Refused);
-        EXPECT_EQ(result.message, "Login failed\n" + answer);
+        EXPECT_EQ(result.message, "Login failed\n" + r.shown);
+        EXPECT_EQ(result.unreached, r.unreached) << r.status;
+        EXPECT_EQ(result.cause.empty(), !r.unreached) << r.status;
         EXPECT_EQ(result.loginLabel, "Login failed");
         EXPECT_TRUE(result.updateControls);
         EXPECT_FALSE(login.IsLoggedIn());
@@ -136,15 +160,21 @@ TEST_F(LoginSessionTest, NoRealAddressMeansNoDialogAndNoRequest) {
     EXPECT_EQ(result.outcome, LoginOutcome::NoConnection);
     EXPECT_EQ(result.message, cloudtext::kFailedToConnect);
     EXPECT_EQ(result.statusText, "Error");
+    EXPECT_TRUE(result.unreached);
+    EXPECT_EQ(result.cause, "the service answered an error page, not an address (" +
+                                server.BaseUrl().substr(7) + ")");
     EXPECT_EQ(login.LogIn(server.BaseUrl(), "alice", "secret").outcome, LoginOutcome::NoConnection);
     EXPECT_EQ(CountRequests("/php/remoteLogin.php"), 0u);
     EXPECT_EQ(strings.realAddress, "");
 }
 
 TEST_F(LoginSessionTest, ClientFailureKeepsTheTypedNameAndShowsNothing) {
-    strings.realAddress = "http://127.0.0.1:" + std::to_string(RawHttpServer::ClosedPort());
+    const std::string port = std::to_string(RawHttpServer::ClosedPort());
+    strings.realAddress = "http://127.0.0.1:" + port;
     const LoginResult result = login.LogIn("alice", "secret");
     EXPECT_EQ(result.outcome, LoginOutcome::ClientFailure);
+    EXPECT_TRUE(result.unreached);
+    EXPECT_EQ(result.cause, "connection refused (127.0.0.1:" + port + ")");
     EXPECT_EQ(result.message, "");
     EXPECT_EQ(result.loginLabel, "");
     EXPECT_FALSE(result.updateControls);

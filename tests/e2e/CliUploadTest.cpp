@@ -217,14 +217,24 @@ TEST_F(CliUploadTest, EveryPathIsAccountedFor) {
     EXPECT_EQ(preview.err, skippedLine);
 }
 
+// No service that can answer at the address: the run says why in one line and exits with 3.
 TEST_F(CliUploadTest, NoServiceAtTheAddress) {
     MakeDicom(tree, "study/IM1.dcm");
-    const ProgramRun run =
-        RunProgram({CIRROLIFT_UPLOAD_BINARY, "--service-url", "http://127.0.0.1:1", "--folder",
-                    tree.Path("study")},
-                   {"XDG_CONFIG_HOME=" + tree.Path("home/config"), "HOME=" + tree.Path("home")});
-    EXPECT_EQ(run.exitCode, 3);
-    EXPECT_EQ(run.err, "Failed to connect to the Norvane Cloud\n");
+    const std::string service = this->service.BaseUrl().substr(std::string("http://").size());
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://127.0.0.1:1", "connection refused (127.0.0.1:1)\n"},
+        // TLS to a plain HTTP port: the service answers the handshake with an HTTP error.
+        {"https://" + service, "TLS handshake failed (" + service + "): "},
+    };
+    for (const auto& [url, cause] : cases) {
+        const ProgramRun run = RunProgram(
+            {CIRROLIFT_UPLOAD_BINARY, "--service-url", url, "--folder", tree.Path("study")},
+            {"XDG_CONFIG_HOME=" + tree.Path("home/config"), "HOME=" + tree.Path("home")});
+        EXPECT_EQ(run.exitCode, 3) << url;
+        EXPECT_EQ(run.err.rfind("Failed to connect to the Norvane Cloud: " + cause, 0), 0u)
+            << run.err;
+        EXPECT_EQ(Count(run.err, "\n"), 1u) << run.err;
+    }
 }
 
 // The service answers the second upload of the run with 500.

@@ -1,8 +1,19 @@
 #include "MainWindowFixture.h"
 
 #include <QLabel>
+#include <QTextDocument>
 
 #include "app/controls/HyperlinkStatic.h"
+
+std::string MainWindowTest::ShownToolTip(const char* name) const {
+    const QString tip = W(name)->toolTip();
+    if (!Qt::mightBeRichText(tip)) {
+        return tip.toStdString();
+    }
+    QTextDocument shown;
+    shown.setHtml(tip);
+    return shown.toPlainText().toStdString();
+}
 
 QString MainWindowTest::Text(const char* name) const {
     QWidget* widget = W(name);

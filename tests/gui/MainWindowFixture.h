@@ -38,6 +38,8 @@ protected:
     }
     bool Enabled(const char* name) const { return W(name)->isEnabled(); }
     QString Text(const char* name) const;
+    // A widget's tooltip as it reads on the screen (rich text rendered to plain).
+    std::string ShownToolTip(const char* name) const;
     // Clicks where a person would: on a radio button's or check box's mark, which is live even
     // when the button is wider than its text.
     void Click(const char* name) {

@@ -104,6 +104,34 @@ TEST_F(MainWindowLoginTest, NoServiceMeansNoDialog) {
     EXPECT_TRUE(m_ui->dialogs.empty());
     EXPECT_EQ(m_ui->messages, std::vector<std::string>{"Failed to connect to the Norvane Cloud"});
     EXPECT_EQ(Text("lblStatus"), QStringLiteral("Error"));
+    EXPECT_EQ(ShownToolTip("lblStatus"), "connection refused (127.0.0.1:1)");
+}
+
+// What a hostile service answers is shown with its control characters escaped, and the window
+// keeps its own texts: a refusal with a status outside 2xx still reads as a refusal here.
+TEST_F(MainWindowLoginTest, AServicesAnswerIsShownEscaped) {
+    using Reply = RawHttpServer::Reply;
+    RawHttpServer hostile;
+    hostile.SetAnswer("/php/getRealAddress.php", Reply::Text(200, hostile.BaseUrl()));
+    SeedString("AccessURL", hostile.BaseUrl());
+    Open();
+    Click("radioAccount");
+    for (const auto& [status, answer, shown] :
+         std::vector<std::tuple<int, std::string, std::string>>{
+             {200, "\x1b]0;owned\x07\x1b[2JWelcome\r\n", "\\x1b]0;owned\\x07\\x1b[2JWelcome\\r\\n"},
+             {500,
+              "<b>\x9b"
+              "31m</b>",
+              "<b>\\x9b31m</b>"}}) {
+        hostile.SetAnswer("/php/remoteLogin.php", Reply::Text(status, answer));
+        m_ui->messages.clear();
+        m_ui->dialogScripts.push_back(LoginWith("alice", "secret"));
+        Click("btnLogin");
+        EXPECT_EQ(m_ui->messages, std::vector<std::string>{"Login failed\n" + shown}) << status;
+        EXPECT_EQ(Text("lblLogin"), QStringLiteral("Login failed"));
+    }
+    EXPECT_EQ(ShownToolTip("lblStatus"),
+              "the service answered HTTP 500 (" + hostile.BaseUrl().substr(7) + ")");
 }
 
 TEST_F(MainWindowLoginTest, SettingsOkStoresAndShowsTheAddressCancelDoesNot) {

@@ -391,4 +391,51 @@ TEST_F(MainWindowUploadTest, FailedFilesAndSkippedFoldersAreMarkedInTheList) {
     }
 }
 
+struct SetupFault {
+    const char* label;
+    int addressStatus;
+    std::string realAddress;  // the answer; empty for the server's own address
+    std::string accessCode;
+    std::string message;  // the window's own fixed text
+    std::string code;     // the access code box, escaped
+    std::string cause;    // the status line's tooltip, as it reads
+};
+
+// A run that fails before its files keeps the window's fixed texts in the box; the cause goes
+// into the status line's tooltip, and what the service sent shows escaped and never as markup.
+TEST_F(MainWindowUploadTest, ASetupFailureKeepsItsTextAndTellsTheCauseInTheTooltip) {
+    RawHttpServer hostile;
+    const std::string here = hostile.BaseUrl().substr(7);
+    const std::vector<SetupFault> faults = {
+        {"access code with escapes", 200, "", "Q1234\x1b[2J56789",
+         "Failed to get access code from the Norvane Cloud", "Q1234\\x1b[2J56789",
+         "the access code the service gave is shorter than 8 characters or holds characters "
+         "that are not printable"},
+        {"real address with markup", 200, "<b>\x1b]0;x\x07</b>", "Q123456789012",
+         "Failed to get access code from the Norvane Cloud", "",
+         "the real address the service gave is not an http or https address: "
+         "\"<b>\\x1b]0;x\\x07</b>\""},
+        {"502 for the address", 502, "Bad Gateway", "", "Failed to connect to the Norvane Cloud",
+         "", "the service answered HTTP 502 (" + here + ")"},
+    };
+    SeedString("AccessURL", hostile.BaseUrl());
+    SeedNumber("Retries", 0);
+    CCirroliftDlg& dlg = Open();
+    Type("editFile", m_work.path() + "/a.dcm");
+    for (const SetupFault& f : faults) {
+        dlg.m_csUploadStrings.SetRealAddress(std::string());
+        hostile.SetAnswer("/php/getRealAddress.php",
+                          Reply::Text(f.addressStatus,
+                                      f.realAddress.empty() ? hostile.BaseUrl() : f.realAddress));
+        hostile.SetAnswer("/php/createAccessCode.php", Reply::Text(200, f.accessCode));
+        m_ui->messages.clear();
+        Click("btnUpload");
+        ASSERT_TRUE(WaitUntil([&] { return Finished(); })) << f.label;
+        EXPECT_EQ(m_ui->messages, std::vector<std::string>{f.message}) << f.label;
+        EXPECT_EQ(Text("lblStatus"), QStringLiteral("Error")) << f.label;
+        EXPECT_EQ(Text("editAccessCode").toStdString(), f.code) << f.label;
+        EXPECT_EQ(ShownToolTip("lblStatus"), f.cause) << f.label;
+    }
+}
+
 }  // namespace

@@ -32,4 +32,48 @@ TEST(TextRules, ComparesWithoutCaseByUnsignedBytes) {
     }
 }
 
+struct EscapeCase {
+    const char* label;
+    std::string text;
+    std::string shown;
+};
+
+// What a hostile answer could use to take over a terminal, and what must pass untouched.
+TEST(TextRules, EscapesEveryControlCharacterAndNothingElse) {
+    const EscapeCase cases[] = {
+        {"plain", "Wrong password", "Wrong password"},
+        {"empty", "", ""},
+        {"escape sequences", "\x1b]0;pwned\x07\x1b[2J", "\\x1b]0;pwned\\x07\\x1b[2J"},
+        {"line breaks and tab", "a\r\nb\tc", "a\\r\\nb\\tc"},
+        {"NUL and DEL", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
+        {"UTF-8 letters stay", "M\xC3\xBCller \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "M\xC3\xBCller \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"C1 control in UTF-8",
+         "a\xC2\x9B"
+         "2Jb",
+         "a\\u009b2Jb"},
+        {"raw C1 byte",
+         "a\x9b"
+         "2J",
+         "a\\x9b2J"},
+        {"cut sequence", "a\xE2\x82", "a\\xe2\\x82"},
+        {"overlong ESC", "\xC0\x9B", "\\xc0\\x9b"},
+        {"surrogate", "\xED\xA0\x80", "\\xed\\xa0\\x80"},
+        {"backslash stays", "C:\\x", "C:\\x"},
+    };
+    for (const EscapeCase& c : cases) {
+        EXPECT_EQ(EscapeControlChars(c.text), c.shown) << c.label;
+    }
+}
+
+TEST(TextRules, PrintableAsciiIsBlankToTilde) {
+    EXPECT_TRUE(IsPrintableAscii("Q123 456~!"));
+    EXPECT_TRUE(IsPrintableAscii(""));
+    for (const std::string& text :
+         {std::string("Q1\x1b[2J"), std::string("Q1\n"), std::string("Q1\x7f"),
+          std::string("Q\xC3\xBC"), std::string("Q\0", 2)}) {
+        EXPECT_FALSE(IsPrintableAscii(text)) << EscapeControlChars(text);
+    }
+}
+
 }  // namespace
