@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cli/CliExitCodes.h"
+#include "cli/CliLog.h"
 #include "cli/CliTexts.h"
 #include "support/TextRules.h"
 #include "upload/UploadMessageHandlers.h"
@@ -48,6 +49,11 @@ int ExitCodeForEnd(UploadRunEnd end, bool allSent) {
 
 }  // namespace
 
+std::string SetupFailureLine(uint32_t error, const UploadSetupFailure& failure) {
+    return WithCause(failure.bUnreached ? kTextErrorConnect : UploadErrorText(error),
+                     failure.strCause);
+}
+
 void CliReporter::MeasureFiles(const std::vector<std::string>& files) {
     if (m_settings.terminal && !m_settings.quiet) {
         m_sizes.reserve(files.size());
@@ -64,11 +70,15 @@ void CliReporter::SendUploadMessage(UploadMessage message, uint32_t wParam, uint
         case UploadMessage::DEVEDAZIDID_UWM_UPDATE_ACCESS_CODE_MSG:
             // The code is what the person keeps to open a vCD later: shown even when quiet. No
             // code came when the request failed, and an empty line would only puzzle a script.
-            if (m_settings.vcd && OutOpen() && !m_strings.GetAccessCode().empty()) {
-                ClearBar();
-                std::fprintf(m_settings.out, "%s%s\n", kCliAccessCodeLine,
-                             OnUpdateAccessCode(true, m_strings.GetAccessCode()).c_str());
-                std::fflush(m_settings.out);
+            if (m_settings.vcd && !m_strings.GetAccessCode().empty()) {
+                const std::string line =
+                    kCliAccessCodeLine + OnUpdateAccessCode(true, m_strings.GetAccessCode());
+                Record(line);
+                if (OutOpen()) {
+                    ClearBar();
+                    std::fprintf(m_settings.out, "%s\n", line.c_str());
+                    std::fflush(m_settings.out);
+                }
             }
             break;
         case UploadMessage::DEVEDAZIDID_UWM_SETUP_UPLOAD_MSG:
@@ -117,6 +127,7 @@ void CliReporter::OnUploadFileFinished(const UploadFileResult& result) {
         ClearBar();
         std::fprintf(m_settings.err, "%s: %s\n", result.strPath.c_str(), result.strReason.c_str());
         std::fflush(m_settings.err);
+        Record(result.strPath + ": " + result.strReason);
     }
 }
 
@@ -131,19 +142,26 @@ void CliReporter::Terminated(uint32_t wParam, uint32_t lParam) {
     }
     const UploadTermination end = OnUploadTerminated(wParam, lParam, m_settings.vcd);
     if (end.bFailure) {
-        const bool unreached = m_setupFailure.bUnreached;
-        const std::string fixed = unreached ? kTextErrorConnect : end.strMessage;
-        std::fprintf(m_settings.err, "%s\n", WithCause(fixed, m_setupFailure.strCause).c_str());
+        const std::string line = SetupFailureLine(lParam, m_setupFailure);
+        std::fprintf(m_settings.err, "%s\n", line.c_str());
         std::fflush(m_settings.err);
-        m_nExitCode = unreached ? kExitNoConnection : ExitCodeForFailure(lParam);
+        Record(line);
+        m_nExitCode = m_setupFailure.bUnreached ? kExitNoConnection : ExitCodeForFailure(lParam);
         return;
     }
     const std::string message = end.strMessage + UploadRunEndNote(m_end);
+    Record(end.strStatus + "\n" + message);
     if (!m_settings.quiet && OutOpen()) {
         std::fprintf(m_settings.out, "%s\n%s\n", end.strStatus.c_str(), message.c_str());
         std::fflush(m_settings.out);
     }
     m_nExitCode = ExitCodeForEnd(m_end, end.bAllSent);
+}
+
+void CliReporter::Record(const std::string& line) {
+    if (m_settings.log != nullptr) {
+        m_settings.log->Record(line);
+    }
 }
 
 uint64_t CliReporter::BytesDone() const {

@@ -8,6 +8,7 @@
 
 #include "upload/UploadReporter.h"
 
+class CliLog;
 class CUploadStrings;
 
 // Where and how the command line reports an upload.
@@ -17,7 +18,13 @@ struct CliOutputSettings {
     bool terminal = false;  // out is a terminal: draw a progress bar instead of lines
     bool quiet = false;     // no progress and no summary
     bool vcd = true;        // the destination, for the access code line and the reminder
+    CliLog* log = nullptr;  // keeps what the run printed of its own, when not null
 };
+
+// How the command line words a run that failed before its first file (the code of its terminated
+// notification, and why): the failure's text and its cause on one line, a service that could not
+// be reached filed as a failed connection whatever step met it.
+std::string SetupFailureLine(uint32_t error, const UploadSetupFailure& failure);
 
 // The command line's receiver of the worker's notifications. It runs on the worker's thread and
 // prints as it goes: the progress ("Sending i of n" lines, or a bar with files and bytes on a
@@ -49,6 +56,7 @@ private:
     uint64_t BytesDone() const;
     void ClearBar(bool keep = false);
     void Terminated(uint32_t wParam, uint32_t lParam);
+    void Record(const std::string& line);
 
     CliOutputSettings m_settings;
     const CUploadStrings& m_strings;

@@ -116,7 +116,7 @@ inline constexpr const char* kCliNotWrittenFormat = "%s: %s could not be written
 inline constexpr const char* kCliNothingToResume = "Every file of the report was sent already.";
 
 // Under --verbose, each value taken from the stored settings (name, value).
-inline constexpr const char* kCliStoredSettingFormat = "Stored setting %s: %s\n";
+inline constexpr const char* kCliStoredSetting = "Stored setting ";  // then "NAME: VALUE"
 
 inline constexpr const char* kCliAccessCodeLine = "Access code: ";
 inline constexpr const char* kCliPasswordPrompt = "Password: ";

@@ -8,6 +8,7 @@
 
 #include "cli/CancelOnSignal.h"
 #include "cli/CliExitCodes.h"
+#include "cli/CliLog.h"
 #include "cli/CliOptions.h"
 #include "cli/CliReporter.h"
 #include "cli/CliSettings.h"
@@ -17,6 +18,7 @@
 #include "cli/RunRecorder.h"
 #include "cli/RunReportWriter.h"
 #include "cli/TerminalPrompter.h"
+#include "cloud/CloudSession.h"
 #include "cloud/CloudTexts.h"
 #include "cloud/LoginSession.h"
 #include "cloud/RequestBody.h"
@@ -37,15 +39,27 @@
 
 namespace {
 
-// Under --verbose, what the stored settings decided, on standard error beside the progress.
-void ShowSettingsUsed(const CliOptions& options, const CliSettings& settings) {
-    if (options.verbose == 0) {
-        return;
-    }
+// Under --verbose, what the stored settings decided, on standard error beside the progress, and
+// in the log.
+void ShowSettingsUsed(const CliSettings& settings, CliLog& log) {
     for (const SettingUsed& setting : settings.used) {
-        std::fprintf(stderr, kCliStoredSettingFormat, setting.name.c_str(), setting.value.c_str());
+        log.Write(1, kCliStoredSetting + setting.name + ": " + setting.value);
     }
-    std::fflush(stderr);
+}
+
+// Every request of the run is heard by the log while it lives.
+class ObservedSession {
+public:
+    explicit ObservedSession(CliLog& log) { DefaultCloudSession().SetRequestObserver(&log); }
+    ~ObservedSession() { DefaultCloudSession().SetRequestObserver(nullptr); }
+    ObservedSession(const ObservedSession&) = delete;
+    ObservedSession& operator=(const ObservedSession&) = delete;
+};
+
+// Tells the person on the terminal and keeps the line in the log.
+void Inform(Prompter& prompter, CliLog& log, const std::string& text) {
+    prompter.Inform(text);
+    log.Record(text);
 }
 
 UploadCommandInput StateFromOptions(const CliOptions& options, const CliSettings& settings,
@@ -70,7 +84,7 @@ int UsageError(const std::string& error) {
 
 // Logs the account in as the window's Login does; on success the state is logged in and the
 // shared strings hold the real address and the account's access code.
-int LogIn(const std::string& user, UploadCommandInput& state, Prompter& prompter) {
+int LogIn(const std::string& user, UploadCommandInput& state, Prompter& prompter, CliLog& log) {
     if (user.empty()) {
         prompter.Inform(cloudtext::kEnterUserName);
         return kExitUsage;
@@ -85,7 +99,7 @@ int LogIn(const std::string& user, UploadCommandInput& state, Prompter& prompter
     if (result.unreached) {
         // The window keeps its own texts for these; a script needs the failure filed as what it
         // is: no answer, or one outside 2xx, is no connection, not a refused login.
-        prompter.Inform(WithCause(kTextErrorConnect, result.cause));
+        Inform(prompter, log, WithCause(kTextErrorConnect, result.cause));
         return kExitNoConnection;
     }
     switch (result.outcome) {
@@ -94,7 +108,7 @@ int LogIn(const std::string& user, UploadCommandInput& state, Prompter& prompter
             state.m_strUserName = session.UserName();
             return kExitAllSent;
         case LoginOutcome::Refused:
-            prompter.Inform(result.message);
+            Inform(prompter, log, result.message);
             return kExitLoginRefused;
         case LoginOutcome::MissingUserName:
         case LoginOutcome::MissingPassword:
@@ -138,20 +152,14 @@ void PrintDryRun(const std::vector<std::string>& files) {
     }
 }
 
-// An access code given on the command line goes into every request as it is: the same rules as
-// for one the service hands out.
-bool UsableAccessCode(const std::string& code) {
-    return code.size() >= kMinUploadAccessCodeLength &&
-           std::all_of(code.begin(), code.end(), [](char c) { return c > ' ' && c < 0x7f; });
-}
-
 // Logs in for an account upload (a dry run only takes the name). Zero when the state is ready.
-int PrepareAccount(const CliOptions& options, UploadCommandInput& state, Prompter& prompter) {
+int PrepareAccount(const CliOptions& options, UploadCommandInput& state, Prompter& prompter,
+                   CliLog& log) {
     if (!options.account) {
         return kExitAllSent;
     }
     if (!options.dryRun) {
-        return LogIn(*options.account, state, prompter);
+        return LogIn(*options.account, state, prompter, log);
     }
     // A preview gathers exactly what the account upload would, without logging in.
     if (options.account->empty()) {
@@ -165,10 +173,13 @@ int PrepareAccount(const CliOptions& options, UploadCommandInput& state, Prompte
 
 // The output of a run that sends: human text on standard output, or on standard error when the
 // report takes standard output.
-CliOutputSettings OutputFor(const CliOptions& options, bool vcd) {
+CliOutputSettings OutputFor(const CliOptions& options, bool vcd, CliLog& log) {
     CliOutputSettings output;
     output.out = options.json ? stderr : stdout;
-    output.terminal = ::isatty(::fileno(output.out)) == 1;
+    // The request lines of --verbose go to standard error as they come; a bar redrawn in place
+    // on the same terminal would tear them, so verbose output shows progress as lines.
+    output.terminal = ::isatty(::fileno(output.out)) == 1 && options.verbose == 0;
+    output.log = &log;
     output.quiet = options.quiet;
     output.vcd = vcd;
     return output;
@@ -179,6 +190,7 @@ struct SendingRun {
     const CliOptions& options;
     const CliSettings& settings;
     RunReportWriter& writer;
+    CliLog& log;
     const ResumePlan* resumed = nullptr;  // the report this run completes, if any
 };
 
@@ -212,10 +224,10 @@ int Send(const SendingRun& run) {
         prompter.Inform(kTextNoSource);
         return kExitUsage;
     }
-    if (const int status = PrepareAccount(options, state, prompter)) {
+    if (const int status = PrepareAccount(options, state, prompter, run.log)) {
         return status;
     }
-    CliReporter printer(OutputFor(options, state.m_bVcdChecked), strings);
+    CliReporter printer(OutputFor(options, state.m_bVcdChecked, run.log), strings);
     RunRecorder recorder(printer, strings,
                          [&run](const std::string& code) { run.writer.CodeKnown(code); });
     UploadCommandResult command = RunUploadCommand(state, recorder, prompter);
@@ -256,8 +268,14 @@ int Upload(CliOptions& options) {
     if (!SortSources(options, error)) {
         return UsageError(error);
     }
+    CliLog log(options.verbose);
+    if (options.logFile && !log.OpenFile(*options.logFile, error)) {
+        std::fprintf(stderr, "%s: %s\n", kCliProgramName, error.c_str());
+        return kExitUsage;
+    }
+    const ObservedSession observed(log);
     const CliSettings settings = ResolveCliSettings(options);
-    ShowSettingsUsed(options, settings);
+    ShowSettingsUsed(settings, log);
     ResumePlan plan;
     if (options.resume) {
         const bool urlGiven = options.serviceUrl.has_value();
@@ -268,7 +286,9 @@ int Upload(CliOptions& options) {
         TakeOverResumed(plan, options);
     }
     // Checked after a resumed report gave its code too: a file may have been edited.
-    if (options.accessCode && !UsableAccessCode(*options.accessCode)) {
+    // An access code given on the command line goes into every request as it is: the same rules
+    // as for one the service hands out.
+    if (options.accessCode && !IsUsableAccessCode(*options.accessCode)) {
         return UsageError(kCliBadAccessCode);
     }
     RunReportWriter writer(options, settings, CIRROLIFT_VERSION);
@@ -279,7 +299,7 @@ int Upload(CliOptions& options) {
         writer.Report().end = "completed";
         return writer.Finish(kExitAllSent);
     }
-    return writer.Finish(Send({options, settings, writer, options.resume ? &plan : nullptr}));
+    return writer.Finish(Send({options, settings, writer, log, options.resume ? &plan : nullptr}));
 }
 
 }  // namespace

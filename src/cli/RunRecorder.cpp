@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "cli/CliReporter.h"
 #include "upload/UploadMessageHandlers.h"
 #include "upload/UploadStrings.h"
 
@@ -50,7 +51,8 @@ void RunRecorder::SendUploadMessage(UploadMessage message, uint32_t wParam, uint
         // Sent only once the code has passed the worker's checks, whether asked for or given.
         m_onCodeKnown(m_strings.GetAccessCode());
     } else if (message == UploadMessage::DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG) {
-        m_strEnd = wParam == 0 ? "failed: " + UploadErrorText(lParam) : EndName(m_end);
+        m_strEnd =
+            wParam == 0 ? "failed: " + SetupFailureLine(lParam, m_setupFailure) : EndName(m_end);
     }
     m_printer.SendUploadMessage(message, wParam, lParam);
 }
@@ -68,6 +70,11 @@ void RunRecorder::OnUploadFileFinished(const UploadFileResult& result) {
 
 void RunRecorder::OnUploadBytesSent(uint32_t index, uint64_t sent, uint64_t size) {
     m_printer.OnUploadBytesSent(index, sent, size);
+}
+
+void RunRecorder::OnUploadSetupFailed(const UploadSetupFailure& failure) {
+    m_setupFailure = failure;
+    m_printer.OnUploadSetupFailed(failure);
 }
 
 void RunRecorder::OnUploadRunEnded(UploadRunEnd end, uint32_t notStarted) {

@@ -26,6 +26,7 @@ public:
     void OnUploadFileFinished(const UploadFileResult& result) override;
     void OnUploadBytesSent(uint32_t index, uint64_t sent, uint64_t size) override;
     void OnUploadRunEnded(UploadRunEnd end, uint32_t notStarted) override;
+    void OnUploadSetupFailed(const UploadSetupFailure& failure) override;
 
     const std::vector<ReportedFile>& Files() const { return m_files; }
     // How the run ended, in the report's words; "not started" before any notification.
@@ -37,5 +38,6 @@ private:
     std::function<void(const std::string&)> m_onCodeKnown;
     std::vector<ReportedFile> m_files;
     UploadRunEnd m_end = UploadRunEnd::Completed;
+    UploadSetupFailure m_setupFailure;
     std::string m_strEnd = "not started";
 };

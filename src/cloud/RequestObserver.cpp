@@ -18,7 +18,7 @@ std::string Seconds(double seconds, const char* format) {
 std::string DescribeRequest(const RequestRecord& record) {
     std::string line = "POST " + UrlForDisplay(record.url);
     if (!record.file.empty()) {
-        line += " (file " + EscapeControlChars(record.file) + ", " +
+        line += " (file " + EscapeControlChars(record.file) + ", body " +
                 FormatByteCount(record.bodyBytes) + ")";
     }
     const double seconds = std::chrono::duration<double>(record.elapsed).count();

@@ -35,9 +35,9 @@ public:
 };
 
 // The one-line forms of the records, with every outside text escaped and any user name and
-// password in the URL left out:
-//   "POST http://127.0.0.1:8080/php/uploadC.php (file /data/IM1.dcm, 1.2 kB): HTTP 200, 0.004 s"
-//   "POST http://127.0.0.1:9/php/getRealAddress.php: failed after 0.001 s: <transport's text>"
-//   "retry 2 of 3 of http://127.0.0.1:8080/php/uploadC.php in 0.62 s: <why>"
+// password in the URL left out, such as
+//   POST http://127.0.0.1:8080/php/uploadC.php (file /d/IM1.dcm, body 1.2 kB): HTTP 200, 0.004 s
+//   POST http://127.0.0.1:9/php/getRealAddress.php: failed after 0.001 s: <transport's text>
+//   retry 2 of 3 of http://127.0.0.1:8080/php/uploadC.php in 0.62 s: <why>
 std::string DescribeRequest(const RequestRecord& record);
 std::string DescribeRetry(const RetryRecord& record);

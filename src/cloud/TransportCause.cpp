@@ -77,9 +77,11 @@ std::string TransportCause(CURLcode code, long osErrno, const std::string& url,
 }
 
 std::string TransportText(CURLcode code, const std::string& url, const std::string& errorText) {
-    std::string text = curl_easy_strerror(code);
-    if (!errorText.empty() && errorText != text) {
-        text += ": " + errorText;
+    // The error buffer usually ends in the code's own name; it is then enough on its own.
+    const std::string name = curl_easy_strerror(code);
+    std::string text = errorText.empty() ? name : errorText;
+    if (!errorText.empty() && errorText.find(name) == std::string::npos) {
+        text = name + ": " + errorText;
     }
     return text + " (" + HostPortOf(url) + ")";
 }

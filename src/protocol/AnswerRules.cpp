@@ -16,5 +16,6 @@ bool IsLoginAccepted(const std::string& answer) {
 }
 
 bool IsUsableAccessCode(const std::string& code) {
-    return code.size() >= kMinUploadAccessCodeLength && IsPrintableAscii(code);
+    return code.size() >= kMinUploadAccessCodeLength && IsPrintableAscii(code) &&
+           code.find(' ') == std::string::npos;
 }

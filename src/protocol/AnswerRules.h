@@ -16,8 +16,9 @@ std::string RealAddressFromAnswer(const std::string& answer);
 constexpr char kLoginAccepted[] = "OK";
 bool IsLoginAccepted(const std::string& answer);
 
-// The test of an access code the service gave: at least kMinUploadAccessCodeLength bytes, all
-// printable ASCII. A code is shown, typed and copied by people, and travels in every request of
-// an upload: one holding a control character or a line break is as unusable as a short one.
+// The test of an access code, the service's or one given on the command line: at least
+// kMinUploadAccessCodeLength bytes, all printable ASCII but the blank. A code is shown, typed
+// and copied by people, and travels in every request of an upload: one holding a control
+// character, a line break or a blank is as unusable as a short one.
 constexpr std::size_t kMinUploadAccessCodeLength = 8;
 bool IsUsableAccessCode(const std::string& code);

@@ -3,75 +3,80 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <random>
+#include <vector>
 
 #include "support/PrivateFile.h"
 
 namespace {
 
-std::string SystemReason(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
-
-// A name beside the target that nobody else can have made: O_EXCL refuses one that exists.
-std::string TemporaryName(const std::string& path) {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random() % 1000000);
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-int CreateExclusive(const std::string& path, std::string& temporary) {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = TemporaryName(path);
-        const int fd =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
-    }
-    return -1;
+std::string Failed(const char* what, const std::string& path) {
+    return std::string(what) + " \"" + path + "\": " + std::strerror(errno);
 }
 
 }  // namespace
 
-bool WritePrivateFile(const std::string& path, const std::string& bytes, std::string& error) {
-    std::string temporary;
-    const int fd = CreateExclusive(path, temporary);
-    if (fd < 0) {
-        error = SystemReason("cannot create a file beside it");
+CPrivateFile::~CPrivateFile() {
+    Close();
+    if (!m_bCommitted && !m_strTempPath.empty()) {
+        ::unlink(m_strTempPath.c_str());
+    }
+}
+
+void CPrivateFile::Close() {
+    if (m_native != -1) {
+        ::close(static_cast<int>(m_native));
+        m_native = -1;
+    }
+}
+
+bool CPrivateFile::Create(const std::string& path) {
+    m_strPath = path;
+    // mkstemp opens with O_CREAT | O_EXCL and mode 0600: a name that exists, a link included,
+    // is never opened, only another one tried.
+    std::vector<char> name(path.begin(), path.end());
+    const char suffix[] = ".XXXXXX";
+    name.insert(name.end(), suffix, suffix + sizeof suffix);
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd == -1) {
+        m_strErrorText = Failed("Cannot create a file beside", path);
         return false;
     }
-    // The mode given to open is narrowed by the umask only, never widened; fchmod makes 0600
-    // exact whatever the umask.
-    bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    if (!written) {
-        error = SystemReason("cannot write");
+    m_native = fd;
+    m_strTempPath = name.data();
+    // The mode is 0600 already unless the umask narrowed it further; make it exact.
+    if (::fchmod(fd, 0600) != 0) {
+        m_strErrorText = Failed("Cannot restrict", m_strTempPath);
+        return false;
     }
-    if (::close(fd) != 0 && written) {
-        written = false;
-        error = SystemReason("cannot write");
+    return true;
+}
+
+bool CPrivateFile::Write(const std::string& bytes) {
+    const char* at = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(static_cast<int>(m_native), at, left);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            m_strErrorText = Failed("Cannot write", m_bCommitted ? m_strPath : m_strTempPath);
+            return false;
+        }
+        at += n;
+        left -= static_cast<std::size_t>(n);
     }
-    if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        written = false;
-        error = SystemReason("cannot put it in place");
+    return true;
+}
+
+bool CPrivateFile::Commit() {
+    if (::fsync(static_cast<int>(m_native)) != 0 ||
+        ::rename(m_strTempPath.c_str(), m_strPath.c_str()) != 0) {
+        m_strErrorText = Failed("Cannot put the file in place at", m_strPath);
+        return false;
     }
-    if (!written) {
-        ::unlink(temporary.c_str());
-    }
-    return written;
+    m_bCommitted = true;
+    return true;
 }

@@ -1,6 +1,10 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -333,6 +337,77 @@ TEST_F(CliProgramTest, QuietKeepsTheAccessCodeAndTheFailures) {
     EXPECT_EQ(run.out, "Access code: Q123456789012\n");
     EXPECT_EQ(run.err.rfind(tree.Path("missing.dcm") + ": upload request failed: ", 0), 0u)
         << run.err;
+}
+
+bool StartsWithLocalTime(const std::string& line) {
+    static const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
+    return std::regex_search(line, stamp);
+}
+
+// -v names each request with its status; the log keeps the same and the run's own lines, each
+// stamped, in a file only its user may read, and never the password.
+TEST_F(CliProgramTest, VerboseAndTheLogFileShowEachRequest) {
+    const std::string file = tree.Path("study/IM1.dcm");
+    const std::string log = tree.Path("run.log");
+    const std::string base = server.BaseUrl();
+    const ProgramRun run = Run(Service({"-v", "--log-file", log, "--account", "bob", file}), "",
+                               {"CIRROLIFT_PASSWORD=pa55word"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const std::string& line : {"POST " + base + "/php/getRealAddress.php: HTTP 200, ",
+                                    "POST " + base + "/php/remoteLogin.php: HTTP 200, ",
+                                    "POST " + base + "/php/uploadC.php (file " + file + ", body ",
+                                    "POST " + base + "/php/addFileSL.php: HTTP 200, "}) {
+        EXPECT_NE(run.err.find(line), std::string::npos) << line << "\n" << run.err;
+    }
+
+    struct stat st {};
+    ASSERT_EQ(::stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_TRUE(StartsWithLocalTime(line)) << line;
+        lines.push_back(line.substr(std::min<std::size_t>(line.size(), 24)));
+    }
+    const auto has = [&](const std::string& start) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    };
+    EXPECT_TRUE(has("POST " + base + "/php/remoteLogin.php: HTTP 200, "));
+    EXPECT_TRUE(has("POST " + base + "/php/uploadC.php (file " + file));
+    EXPECT_TRUE(has("Sent 1 of 1"));
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("pa55word"), std::string::npos) << line;
+    }
+}
+
+// -vv adds the waits before each retry; without -v nothing but the outcome is said.
+TEST_F(CliProgramTest, TwiceVerboseShowsTheRetries) {
+    server.SetAnswer("/php/getRealAddress.php", Reply::Text(502, "Bad Gateway"));
+    const std::string url = server.BaseUrl() + "/php/getRealAddress.php";
+    const std::string refused =
+        "Failed to connect to the Norvane Cloud: the service answered HTTP "
+        "502 (" +
+        server.BaseUrl().substr(7) + ")\n";
+    const std::vector<std::string> args = {"--retries", "1", tree.Path("study/IM1.dcm")};
+
+    std::vector<std::string> twice = args;
+    twice.insert(twice.begin(), "-vv");
+    const ProgramRun verbose = Run(Service(twice));
+    EXPECT_EQ(verbose.exitCode, 3);
+    EXPECT_NE(verbose.err.find("POST " + url + ": HTTP 502, "), std::string::npos) << verbose.err;
+    EXPECT_NE(verbose.err.find("retry 2 of 2 of " + url + " in "), std::string::npos);
+
+    const ProgramRun plain = Run(Service(args));
+    EXPECT_EQ(plain.err, refused);
+}
+
+TEST_F(CliProgramTest, ALogFileThatCannotBeMadeStopsTheRunBeforeAnyRequest) {
+    const ProgramRun run =
+        Run(Service({"--log-file", tree.Path("missing/run.log"), tree.Path("study/IM1.dcm")}));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(tree.Path("missing/run.log")), std::string::npos) << run.err;
+    EXPECT_TRUE(server.Requests().empty());
 }
 
 }  // namespace

@@ -33,11 +33,11 @@ TEST(IsLoginAccepted, WholeAnswerOkInAnyCase) {
 }
 
 TEST(IsUsableAccessCode, EightPrintableAsciiBytesOrMore) {
-    for (const char* yes : {"Q1234567", "Q123456789012", "abc defg", "~!@#$%^&"}) {
+    for (const char* yes : {"Q1234567", "Q123456789012", "~!@#$%^&"}) {
         EXPECT_TRUE(IsUsableAccessCode(yes)) << yes;
     }
-    for (const char* no : {"", "Q123456", "Q1234567\n", "Q1234567\x1b[2J", "\x1b]0;x\x07Q1234567",
-                           "Q1234567\x7f", "Q123456\xC3\xBC"}) {
+    for (const char* no : {"", "Q123456", "abc defg", "Q1234567 ", "Q1234567\n", "Q1234567\x1b[2J",
+                           "\x1b]0;x\x07Q1234567", "Q1234567\x7f", "Q123456\xC3\xBC"}) {
         EXPECT_FALSE(IsUsableAccessCode(no)) << no;
     }
 }
