@@ -40,3 +40,11 @@ std::string SystemMessageText(unsigned long code) {
     }
     return text;
 }
+
+std::string SystemMessageLine(unsigned long code) {
+    std::string text = SystemMessageText(code);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text.empty() ? "Windows error " + std::to_string(code) : text;
+}

@@ -1,126 +1,46 @@
 #include "upload/FolderScan.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <memory>
 #include <system_error>
 #include <thread>
 
+#include "support/FileSystem.h"
 #include "support/TextRules.h"
 
 namespace {
 
-struct DirEntry {
-    std::string name;
-    bool isDir = false;
-};
-
-// A folder's identity, to know when a link leads back to a folder we are already inside.
-struct FolderId {
-    dev_t dev;
-    ino_t ino;
-    bool operator==(const FolderId& other) const { return dev == other.dev && ino == other.ino; }
-};
-
-using FolderHandle = std::unique_ptr<DIR, int (*)(DIR*)>;
-
-std::string CurrentDirectory() {
-    std::string buffer(4096, '\0');
-    while (::getcwd(&buffer[0], buffer.size()) == nullptr) {
-        if (errno != ERANGE) {
-            return "/";
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    buffer.resize(std::strlen(buffer.c_str()));
-    return buffer;
-}
-
-// The folder as an absolute path ending in "/": relative text is taken from the current
-// directory, and "." and ".." are resolved by name, so the listed paths read cleanly.
+// The folder as an absolute path ending in the separator: relative text is taken from the
+// current directory, and "." and ".." are resolved by name, so the listed paths read cleanly.
 std::string AbsoluteFolder(const std::string& folder) {
-    const std::string full =
-        (!folder.empty() && folder[0] == '/') ? folder : CurrentDirectory() + "/" + folder;
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= full.size()) {
-        size_t slash = full.find('/', start);
-        if (slash == std::string::npos) {
-            slash = full.size();
-        }
-        const std::string part = full.substr(start, slash - start);
-        if (part == "..") {
-            if (!parts.empty()) {
-                parts.pop_back();
-            }
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = slash + 1;
+    std::string absolute = AbsolutePath(folder);
+    if (absolute.empty() || !IsPathSeparator(absolute.back())) {
+        absolute += kPathSeparator;
     }
-    std::string out = "/";
-    for (const std::string& part : parts) {
-        out += part;
-        out += '/';
-    }
-    return out;
+    return absolute;
 }
 
-// The system's text for an error number.
-std::string ErrorText(int error) {
-    return std::strerror(error);
-}
-
-void Skip(std::vector<SkippedPath>* skipped, std::string path, int error) {
+void Skip(std::vector<SkippedPath>* skipped, std::string path, const std::string& reason) {
     if (skipped != nullptr) {
-        skipped->push_back(SkippedPath{std::move(path), ErrorText(error)});
+        skipped->push_back(SkippedPath{std::move(path), reason});
     }
 }
 
-// The folder's entries without "." and "..", each classified through links, sorted by name with
-// ASCII letters folded (byte order breaks ties), so every machine lists in the same order. A
-// link to nothing counts as a file (its send then fails with its reason); an entry whose type
-// cannot be told for another reason (too many links, gone since the listing) is skipped and
-// reported under `folder`.
-std::vector<DirEntry> ListFolder(DIR* dir, const std::string& folder,
-                                 std::vector<SkippedPath>* skipped) {
-    std::vector<DirEntry> entries;
-    const int fd = ::dirfd(dir);
-    while (const dirent* ent = ::readdir(dir)) {
-        if (std::strcmp(ent->d_name, ".") == 0 || std::strcmp(ent->d_name, "..") == 0) {
-            continue;
+// The folder's entries, each classified through links, sorted by name with ASCII letters folded
+// (byte order breaks ties), so every machine lists in the same order. A link to nothing counts
+// as a file (its send then fails with its reason); an entry whose type cannot be told for
+// another reason (too many links, gone since the listing) is skipped and reported under
+// `folder`.
+std::vector<FolderEntry> ListFolder(COpenFolder& dir, const std::string& folder,
+                                    std::vector<SkippedPath>* skipped) {
+    std::vector<FolderEntry> entries;
+    for (FolderEntry& entry : dir.ReadEntries()) {
+        if (entry.error.empty()) {
+            entries.push_back(std::move(entry));
+        } else {
+            Skip(skipped, folder + entry.name, entry.error);
         }
-        DirEntry entry;
-        entry.name = ent->d_name;
-        if (ent->d_type == DT_DIR) {
-            entry.isDir = true;
-        } else if (ent->d_type != DT_REG) {
-            // Links, and file systems that do not tell the type, need a look at the target.
-            struct stat st;
-            if (::fstatat(fd, ent->d_name, &st, 0) == 0) {
-                entry.isDir = S_ISDIR(st.st_mode);
-            } else {
-                const int error = errno;
-                struct stat self;
-                const bool danglingLink =
-                    error == ENOENT &&
-                    ::fstatat(fd, ent->d_name, &self, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISLNK(self.st_mode);
-                if (!danglingLink) {
-                    Skip(skipped, folder + entry.name, error);
-                    continue;
-                }
-            }
-        }
-        entries.push_back(std::move(entry));
     }
-    std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) {
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
         const int order = CompareNoCase(a.name, b.name);
         return order != 0 ? order < 0 : a.name < b.name;
     });
@@ -130,11 +50,15 @@ std::vector<DirEntry> ListFolder(DIR* dir, const std::string& folder,
 // The probe's answers for the candidates of one folder. The probe's time goes into opening
 // files, not into computing, so a large folder's candidates are shared among a few threads,
 // each opening names within the same open folder; the answers keep the candidates' order.
-std::vector<int> ProbeCandidates(int fd, const std::vector<const DirEntry*>& candidates) {
+// A candidate that cannot be opened gets its reason in whyNot.
+std::vector<int> ProbeCandidates(const COpenFolder& dir,
+                                 const std::vector<const FolderEntry*>& candidates,
+                                 std::vector<std::string>& whyNot) {
     std::vector<int> dicom(candidates.size(), 0);
+    whyNot.assign(candidates.size(), std::string());
     auto probe = [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            dicom[i] = ProbeDicomFileAt(fd, candidates[i]->name.c_str());
+            dicom[i] = ProbeDicomFileIn(dir, candidates[i]->name, whyNot[i]);
         }
     };
     constexpr size_t kPerThread = 256;
@@ -158,68 +82,67 @@ std::vector<int> ProbeCandidates(int fd, const std::vector<const DirEntry*>& can
     return dicom;
 }
 
-// The folder as it is reported: its path without the trailing "/" (the root stays "/").
+// The folder as it is reported: its path without the trailing separator (a root keeps it).
 std::string FolderForReport(const std::string& folder) {
-    return folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
+    // Without its separator a root would name something else ("" or the current folder of "C:").
+    const std::string trimmed = folder.substr(0, folder.size() - 1);
+    return AbsolutePath(trimmed) == trimmed ? trimmed : folder;
 }
 
 struct ScanWalk {
     std::vector<std::string>& files;
     const ScanOptions& options;
     std::vector<SkippedPath>* skipped;
-    std::vector<FolderId> path;  // the folders on the way down, to end link cycles
+    std::vector<FolderIdentity> path;  // the folders on the way down, to end link cycles
 };
 
-void ScanAbsoluteFolder(ScanWalk& walk, const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        Skip(walk.skipped, FolderForReport(folder), errno);
-        return;
+// The folder's matching files, in name order; false when the folder cannot be opened or is
+// already on the way down. The folder is closed on return, so a deep tree never holds one open
+// folder per level.
+bool ListMatchingFiles(ScanWalk& walk, const std::string& folder, std::vector<FolderEntry>& entries,
+                       FolderIdentity& id) {
+    COpenFolder dir(folder);
+    if (!dir.IsOpen()) {
+        Skip(walk.skipped, FolderForReport(folder), dir.GetErrorText());
+        return false;
     }
-    FolderHandle dir(::fdopendir(fd), &::closedir);
-    struct stat st;
-    if (!dir) {
-        Skip(walk.skipped, FolderForReport(folder), errno);
-        ::close(fd);
-        return;
-    }
-    if (::fstat(fd, &st) != 0) {
-        Skip(walk.skipped, FolderForReport(folder), errno);
-        return;
-    }
-    const FolderId id{st.st_dev, st.st_ino};
+    id = dir.Identity();
     if (std::find(walk.path.begin(), walk.path.end(), id) != walk.path.end()) {
-        return;  // a link back to a folder on the way down: a cycle, not a fault
+        return false;  // a link back to a folder on the way down: a cycle, not a fault
     }
-    const std::vector<DirEntry> entries = ListFolder(dir.get(), folder, walk.skipped);
+    entries = ListFolder(dir, folder, walk.skipped);
 
-    std::vector<const DirEntry*> candidates;
-    for (const DirEntry& entry : entries) {
-        if (!entry.isDir && MatchesExtension(entry.name, walk.options.m_strExtension)) {
+    std::vector<const FolderEntry*> candidates;
+    for (const FolderEntry& entry : entries) {
+        if (!entry.isFolder && MatchesExtension(entry.name, walk.options.m_strExtension)) {
             candidates.push_back(&entry);
         }
     }
     // The probe opens each name within the open folder, which spares the walk down the path.
+    std::vector<std::string> whyNot(candidates.size());
     const std::vector<int> dicom = walk.options.m_bIgnoreNonDicom
-                                       ? ProbeCandidates(fd, candidates)
+                                       ? ProbeCandidates(dir, candidates, whyNot)
                                        : std::vector<int>(candidates.size(), 1);
     for (size_t i = 0; i < candidates.size(); ++i) {
         if (dicom[i] == 1) {
             walk.files.push_back(folder + candidates[i]->name);
         } else if (dicom[i] < 0) {
-            Skip(walk.skipped, folder + candidates[i]->name, -dicom[i]);
+            Skip(walk.skipped, folder + candidates[i]->name, whyNot[i]);
         }
     }
-    // Closed before going down, so a deep tree never holds one descriptor per level.
-    dir.reset();
+    return true;
+}
 
-    if (!walk.options.m_bRecursive) {
+void ScanAbsoluteFolder(ScanWalk& walk, const std::string& folder) {
+    std::vector<FolderEntry> entries;
+    FolderIdentity id;
+    if (!ListMatchingFiles(walk, folder, entries, id) || !walk.options.m_bRecursive) {
         return;
     }
     walk.path.push_back(id);
-    for (const DirEntry& entry : entries) {
-        if (entry.isDir) {
-            ScanAbsoluteFolder(walk, folder + entry.name + "/");
+    for (const FolderEntry& entry : entries) {
+        if (entry.isFolder) {
+            ScanAbsoluteFolder(walk, folder + entry.name + kPathSeparator);
         }
     }
     walk.path.pop_back();

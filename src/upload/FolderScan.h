@@ -19,7 +19,8 @@ struct SkippedPath {
 // Appends the folder's matching files to files, in this order: the folder's own files sorted
 // by name (ASCII letters folded), then each subfolder in the same order, depth first, when
 // options.m_bRecursive. Each entry is the folder's absolute path (relative folders are taken from
-// the current directory; "." and ".." resolved by name), a "/", and the file's name.
+// the current directory; "." and ".." resolved by name), the platform's separator ("/", or
+// "\\" on Windows), and the file's name.
 //
 // A name matches when it ends, ignoring case, in "." and the extension, where * and ? in the
 // extension are wildcards; the extension "*" matches every name. Links are followed; a link to
@@ -40,11 +41,11 @@ bool IsDicomFile(const char* path);
 inline bool IsDicomFile(const std::string& path) {
     return IsDicomFile(path.c_str());
 }
-// The same for a name within an open folder (its descriptor, or AT_FDCWD), as the scan probes.
-bool IsDicomFileAt(int folderFd, const char* name);
-// The probe's full answer: 1 DICOM, 0 not DICOM (also a pipe, a device or a short file), or the
-// negated errno when the name cannot be opened at all.
-int ProbeDicomFileAt(int folderFd, const char* name);
+// The probe's full answer for a name within an open folder, as the scan probes: 1 DICOM, 0 not
+// DICOM (also a pipe, a device or a short file), or -1 when the name cannot be opened at all,
+// with the system's reason in whyNot.
+class COpenFolder;
+int ProbeDicomFileIn(const COpenFolder& folder, const std::string& name, std::string& whyNot);
 
 // The name test of the scan, for one name and an extension as typed.
 bool MatchesExtension(const std::string& name, const std::string& extension);

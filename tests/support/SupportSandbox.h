@@ -34,4 +34,7 @@ struct SystemTexts {
     static std::string WrongType();     // a value of the other type
     static std::string AccessDenied();  // a write through a key opened without create
     static std::string BadKeyPath();    // an empty key path
+    // For the file-system calls, as one line.
+    static std::string NoSuchFile();  // a path that leads nowhere
+    static std::string NotAFolder();  // a file opened as a folder
 };

@@ -50,3 +50,9 @@ std::string SystemTexts::AccessDenied() {
 std::string SystemTexts::BadKeyPath() {
     return std::strerror(EINVAL);
 }
+std::string SystemTexts::NoSuchFile() {
+    return std::strerror(ENOENT);
+}
+std::string SystemTexts::NotAFolder() {
+    return std::strerror(ENOTDIR);
+}

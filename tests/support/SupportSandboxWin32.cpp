@@ -78,3 +78,9 @@ std::string SystemTexts::AccessDenied() {
 std::string SystemTexts::BadKeyPath() {
     return SystemMessageText(ERROR_INVALID_PARAMETER);
 }
+std::string SystemTexts::NoSuchFile() {
+    return SystemMessageLine(ERROR_FILE_NOT_FOUND);
+}
+std::string SystemTexts::NotAFolder() {
+    return SystemMessageLine(ERROR_DIRECTORY);
+}

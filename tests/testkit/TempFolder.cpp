@@ -1,20 +1,29 @@
 #include "testkit/TempFolder.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
 
+// A new folder of a random name, readable by its owner only; made with a call that fails when
+// the name is taken, so two tests never share one (mkdtemp's way, which Windows lacks).
 TempFolder::TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "cirrolift-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary folder");
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path path =
+            fs::temp_directory_path() / ("cirrolift-test-" + std::to_string(random() % 1000000007));
+        std::error_code error;
+        if (fs::create_directory(path, error)) {
+            fs::permissions(path, fs::perms::owner_all, error);
+            m_root = path.u8string();
+            return;
+        }
     }
-    m_root = pattern;
+    throw std::runtime_error("cannot make a temporary folder");
 }
 
 TempFolder::~TempFolder() {

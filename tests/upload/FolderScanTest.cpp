@@ -10,97 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "testkit/TempFolder.h"
+#include "FolderScanFixture.h"
 #include "upload/DicomFiles.h"
-#include "upload/FolderScan.h"
 
+// The scan and the probe where POSIX has more to offer than plain files: links, named pipes,
+// the current folder, the system's texts, and files made by DCMTK's tools.
 namespace {
-
-struct MatchCase {
-    const char* name;
-    const char* extension;
-    bool matches;
-};
-
-TEST(MatchesExtension, FollowsTheNameRules) {
-    const MatchCase cases[] = {
-        {"a.dcm", "dcm", true},      {"B.Dcm", "DCM", true},      {"a.dcmx", "dcm", false},
-        {"adcm", "dcm", false},      {".dcm", "dcm", true},       {"a.b.dcm", "dcm", true},
-        {"a.dcm.bak", "dcm", false}, {"noext", "*", true},        {"a.txt", "*", true},
-        {"a..dcm", ".dcm", true},    {"a.dcm", ".dcm", false},    {"a.dc1", "dc?", true},
-        {"a.dc", "dc?", false},      {"a.d\xC3\xA9", "d?", true},  // ? takes one whole character
-        {"a.dicom", "d*m", true},    {"a.dim", "d*m", true},      {"a.dimx", "d*m", false},
-        {"noext", "d*", false},      {"a.[x]", "[x]", true},  // brackets are plain characters
-        {"a.x", "[x]", false},
-    };
-    for (const MatchCase& c : cases) {
-        EXPECT_EQ(MatchesExtension(c.name, c.extension), c.matches)
-            << c.name << " with " << c.extension;
-    }
-}
-
-// A tree with what a study folder holds in practice: upper and lower case names, hidden files,
-// a folder named like a file, nested series and files of other types.
-class FolderScanTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        tree.WriteFile("study/a.dcm", "x");
-        tree.WriteFile("study/B.Dcm", "x");
-        tree.WriteFile("study/c.txt", "x");
-        tree.WriteFile("study/noext", "x");
-        tree.WriteFile("study/.hidden.dcm", "x");
-        tree.WriteFile("study/series.dcm/x.dcm", "x");
-        tree.WriteFile("study/sub/y.DCM", "x");
-        tree.WriteFile("study/sub/deeper/z.dcm", "x");
-        tree.MakeDir("study/empty");
-    }
-
-    std::vector<std::string> Scan(ScanOptions& options, const std::string& folder = "study") {
-        std::vector<std::string> files;
-        ScanFolder(files, tree.Path(folder), options);
-        return files;
-    }
-
-    std::vector<std::string> Paths(const std::vector<std::string>& relative) const {
-        std::vector<std::string> out;
-        for (const std::string& r : relative) {
-            out.push_back(tree.Path(r));
-        }
-        return out;
-    }
-
-    TempFolder tree;
-};
-
-TEST_F(FolderScanTest, TakesOnlyTheFoldersOwnFilesWithoutRecursion) {
-    ScanOptions options;
-    EXPECT_EQ(Scan(options), Paths({"study/.hidden.dcm", "study/a.dcm", "study/B.Dcm"}));
-}
-
-TEST_F(FolderScanTest, WalksSubfoldersDepthFirstInNameOrder) {
-    ScanOptions options;
-    options.m_bRecursive = true;
-    EXPECT_EQ(Scan(options),
-              Paths({"study/.hidden.dcm", "study/a.dcm", "study/B.Dcm", "study/series.dcm/x.dcm",
-                     "study/sub/y.DCM", "study/sub/deeper/z.dcm"}));
-}
-
-TEST_F(FolderScanTest, EmptyExtensionTakesEveryFileAndBecomesStar) {
-    ScanOptions options;
-    options.m_strExtension = "";
-    EXPECT_EQ(Scan(options), Paths({"study/.hidden.dcm", "study/a.dcm", "study/B.Dcm",
-                                    "study/c.txt", "study/noext"}));
-    EXPECT_EQ(options.m_strExtension, "*");
-}
-
-TEST_F(FolderScanTest, AppendsToWhatTheListHolds) {
-    std::vector<std::string> files = {"first"};
-    ScanOptions options;
-    ScanFolder(files, tree.Path("study/sub"), options);
-    ScanFolder(files, tree.Path("study/sub"), options);
-    EXPECT_EQ(files, (std::vector<std::string>{"first", tree.Path("study/sub/y.DCM"),
-                                               tree.Path("study/sub/y.DCM")}));
-}
 
 TEST_F(FolderScanTest, RelativeAndUntidyFolderTextsGiveAbsolutePaths) {
     char cwd[4096];
@@ -118,13 +33,6 @@ TEST_F(FolderScanTest, RelativeAndUntidyFolderTextsGiveAbsolutePaths) {
                                                "/study/sub/y.DCM"};
     EXPECT_EQ(relative, expected);
     EXPECT_EQ(untidy, expected);
-}
-
-TEST_F(FolderScanTest, MissingFolderAddsNothing) {
-    ScanOptions options;
-    options.m_bRecursive = true;
-    EXPECT_TRUE(Scan(options, "no-such-folder").empty());
-    EXPECT_TRUE(Scan(options, "study/a.dcm").empty());  // a file is not a folder
 }
 
 // A chain of more links than the system follows (40 on Linux) ending at target: opening it fails
@@ -229,46 +137,8 @@ TEST_F(FolderScanTest, ProbeKeepsOnlyDicomFiles) {
     EXPECT_EQ(Scan(options, "mixed"), Paths({"mixed/linked.dcm", "mixed/real.dcm"}));
 }
 
-TEST_F(FolderScanTest, ProbeKeepsNameOrderInALargeFolder) {
-    // Enough files that the probe shares them among threads.
-    const std::string dicom = std::string(128, '\0') + "DICM";
-    std::vector<std::string> expected;
-    for (int i = 0; i < 1500; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "large/IM%04d.dcm", i);
-        tree.WriteFile(name, i % 3 == 0 ? dicom : std::string("not dicom"));
-        if (i % 3 == 0) {
-            expected.push_back(tree.Path(name));
-        }
-    }
-    ScanOptions options;
-    options.m_bIgnoreNonDicom = true;
-    EXPECT_EQ(Scan(options, "large"), expected);
-}
-
-struct ProbeCase {
-    const char* label;
-    std::string content;
-    bool dicom;
-};
-
-TEST(IsDicomFile, LooksForTheSignatureAtOffset128) {
+TEST(IsDicomFile, AcceptsAFileMadeByDcmtk) {
     TempFolder tree;
-    const std::string preamble(128, '\0');
-    const ProbeCase cases[] = {
-        {"exactly the signature", preamble + "DICM", true},
-        {"signature and data", preamble + "DICM" + std::string(100, 'x'), true},
-        {"preamble of any bytes", std::string(128, 'z') + "DICM", true},
-        {"one byte short", preamble + "DIC", false},
-        {"empty", "", false},
-        {"lower case", preamble + "dicm", false},
-        {"other letters", preamble + "DICN", false},
-        {"signature one byte early", std::string(127, '\0') + "DICM", false},
-    };
-    for (const ProbeCase& c : cases) {
-        const std::string path = tree.WriteFile(c.label, c.content);
-        EXPECT_EQ(IsDicomFile(path), c.dicom) << c.label;
-    }
     EXPECT_TRUE(IsDicomFile(MakeDicom(tree, "made-by-dcmtk.dcm")));
 }
 

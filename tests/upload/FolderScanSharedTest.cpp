@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "FolderScanFixture.h"
+
+// The scan and the probe through plain files and folders, which every platform has.
+namespace {
+
+struct MatchCase {
+    const char* name;
+    const char* extension;
+    bool matches;
+};
+
+TEST(MatchesExtension, FollowsTheNameRules) {
+    const MatchCase cases[] = {
+        {"a.dcm", "dcm", true},      {"B.Dcm", "DCM", true},      {"a.dcmx", "dcm", false},
+        {"adcm", "dcm", false},      {".dcm", "dcm", true},       {"a.b.dcm", "dcm", true},
+        {"a.dcm.bak", "dcm", false}, {"noext", "*", true},        {"a.txt", "*", true},
+        {"a..dcm", ".dcm", true},    {"a.dcm", ".dcm", false},    {"a.dc1", "dc?", true},
+        {"a.dc", "dc?", false},      {"a.d\xC3\xA9", "d?", true},  // ? takes one whole character
+        {"a.dicom", "d*m", true},    {"a.dim", "d*m", true},      {"a.dimx", "d*m", false},
+        {"noext", "d*", false},      {"a.[x]", "[x]", true},  // brackets are plain characters
+        {"a.x", "[x]", false},
+    };
+    for (const MatchCase& c : cases) {
+        EXPECT_EQ(MatchesExtension(c.name, c.extension), c.matches)
+            << c.name << " with " << c.extension;
+    }
+}
+
+TEST_F(FolderScanTest, TakesOnlyTheFoldersOwnFilesWithoutRecursion) {
+    ScanOptions options;
+    EXPECT_EQ(Scan(options), Paths({"study/.hidden.dcm", "study/a.dcm", "study/B.Dcm"}));
+}
+
+TEST_F(FolderScanTest, WalksSubfoldersDepthFirstInNameOrder) {
+    ScanOptions options;
+    options.m_bRecursive = true;
+    EXPECT_EQ(Scan(options),
+              Paths({"study/.hidden.dcm", "study/a.dcm", "study/B.Dcm", "study/series.dcm/x.dcm",
+                     "study/sub/y.DCM", "study/sub/deeper/z.dcm"}));
+}
+
+TEST_F(FolderScanTest, EmptyExtensionTakesEveryFileAndBecomesStar) {
+    ScanOptions options;
+    options.m_strExtension = "";
+    EXPECT_EQ(Scan(options), Paths({"study/.hidden.dcm", "study/a.dcm", "study/B.Dcm",
+                                    "study/c.txt", "study/noext"}));
+    EXPECT_EQ(options.m_strExtension, "*");
+}
+
+TEST_F(FolderScanTest, AppendsToWhatTheListHolds) {
+    std::vector<std::string> files = {"first"};
+    ScanOptions options;
+    ScanFolder(files, tree.Path("study/sub"), options);
+    ScanFolder(files, tree.Path("study/sub"), options);
+    std::vector<std::string> expected = {"first"};
+    for (const std::string& path : Paths({"study/sub/y.DCM", "study/sub/y.DCM"})) {
+        expected.push_back(path);
+    }
+    EXPECT_EQ(files, expected);
+}
+
+TEST_F(FolderScanTest, MissingFolderAddsNothing) {
+    ScanOptions options;
+    options.m_bRecursive = true;
+    EXPECT_TRUE(Scan(options, "no-such-folder").empty());
+    EXPECT_TRUE(Scan(options, "study/a.dcm").empty());  // a file is not a folder
+}
+
+TEST_F(FolderScanTest, ProbeKeepsNameOrderInALargeFolder) {
+    // Enough files that the probe shares them among threads.
+    const std::string dicom = std::string(128, '\0') + "DICM";
+    std::vector<std::string> expected;
+    for (int i = 0; i < 1500; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "large/IM%04d.dcm", i);
+        tree.WriteFile(name, i % 3 == 0 ? dicom : std::string("not dicom"));
+        if (i % 3 == 0) {
+            expected.push_back(AbsolutePath(tree.Path(name)));
+        }
+    }
+    ScanOptions options;
+    options.m_bIgnoreNonDicom = true;
+    EXPECT_EQ(Scan(options, "large"), expected);
+}
+
+struct ProbeCase {
+    const char* label;
+    std::string content;
+    bool dicom;
+};
+
+TEST(IsDicomFile, LooksForTheSignatureAtOffset128) {
+    TempFolder tree;
+    const std::string preamble(128, '\0');
+    const ProbeCase cases[] = {
+        {"exactly the signature", preamble + "DICM", true},
+        {"signature and data", preamble + "DICM" + std::string(100, 'x'), true},
+        {"preamble of any bytes", std::string(128, 'z') + "DICM", true},
+        {"one byte short", preamble + "DIC", false},
+        {"empty", "", false},
+        {"lower case", preamble + "dicm", false},
+        {"other letters", preamble + "DICN", false},
+        {"signature one byte early", std::string(127, '\0') + "DICM", false},
+    };
+    for (const ProbeCase& c : cases) {
+        const std::string path = tree.WriteFile(c.label, c.content);
+        EXPECT_EQ(IsDicomFile(path), c.dicom) << c.label;
+    }
+}
+
+}  // namespace
