@@ -1,32 +1,29 @@
 #include "AddUserCommand.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
 
 #include "Secrets.h"
+#include "support/Console.h"
 
 namespace {
 
 const size_t kMaxNameBytes = 128;
 const size_t kMaxPasswordBytes = 4096;
 
-// One line from standard input, without its line end.
+// One line from standard input, without its line end. Typed on a terminal, with echo off until the
+// line ends or Ctrl-C ends the program.
 bool ReadPassword(std::string& password) {
-    bool terminal = isatty(STDIN_FILENO);
-    termios saved{};
-    if (terminal && tcgetattr(STDIN_FILENO, &saved) == 0) {
-        std::fprintf(stderr, "Password: ");
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    bool got = static_cast<bool>(std::getline(std::cin, password)) || !password.empty();
+    const bool terminal = IsConsoleInput();
+    bool got = false;
     if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fprintf(stderr, "Password: ");
+        std::fflush(stderr);
+        CConsoleEchoOff echoOff;
+        got = static_cast<bool>(std::getline(std::cin, password)) || !password.empty();
         std::fprintf(stderr, "\n");
+    } else {
+        got = static_cast<bool>(std::getline(std::cin, password)) || !password.empty();
     }
     if (!password.empty() && password.back() == '\r') {
         password.pop_back();

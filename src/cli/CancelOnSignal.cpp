@@ -1,7 +1,6 @@
 #include "cli/CancelOnSignal.h"
 
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "cli/CliExitCodes.h"
@@ -10,8 +9,6 @@ namespace {
 
 // Only what a signal handler may touch: lock-free atomics and plain values set before use.
 std::atomic<std::atomic<bool>*> g_runFlag{nullptr};
-std::atomic<int> g_terminalFd{-1};
-termios g_savedTerminal{};
 
 struct sigaction g_oldInt {};
 struct sigaction g_oldTerm {};
@@ -22,12 +19,7 @@ void OnSignal(int) {
         run->store(true);
         return;
     }
-    const int fd = g_terminalFd.load();
-    if (fd >= 0) {
-        ::tcsetattr(fd, TCSAFLUSH, &g_savedTerminal);
-        static const char kNewLine = '\n';
-        (void)!::write(STDERR_FILENO, &kNewLine, 1);
-    }
+    // A password prompt's echo is back already: the console's own handler ran before this one.
     ::_exit(kExitCancelled);
 }
 
@@ -49,14 +41,4 @@ CancelOnSignal::~CancelOnSignal() {
 
 void CancelOnSignal::SetRunFlag(std::atomic<bool>* cancel) {
     g_runFlag.store(cancel);
-}
-
-void RememberTerminalForSignals(int fd, const void* savedTermios) {
-    g_terminalFd.store(-1);
-    g_savedTerminal = *static_cast<const termios*>(savedTermios);
-    g_terminalFd.store(fd);
-}
-
-void ForgetTerminalForSignals() {
-    g_terminalFd.store(-1);
 }

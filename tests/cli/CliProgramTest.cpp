@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliExitCodes.h"
 #include "support/LxRegistry.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/PrivateHome.h"
 #include "testkit/RawHttpServer.h"
 #include "testkit/TempFolder.h"
+#include "testkit/TerminalChild.h"
 #include "upload/DicomFiles.h"
 
 namespace {
@@ -408,6 +410,30 @@ TEST_F(CliProgramTest, ALogFileThatCannotBeMadeStopsTheRunBeforeAnyRequest) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find(tree.Path("missing/run.log")), std::string::npos) << run.err;
     EXPECT_TRUE(server.Requests().empty());
+}
+
+// At a terminal the password is asked for with echo off, and echo is back however the prompt
+// ends: the password typed (the upload goes on) or Ctrl-C (the program ends as cancelled).
+TEST_F(CliProgramTest, PasswordPromptAtATerminalLeavesEchoOn) {
+    const struct {
+        const char* label;
+        const char* keys;
+        int exitCode;
+    } cases[] = {
+        {"password typed", "s3cret-typed\n", kExitAllSent},
+        {"Ctrl-C", "\x03", kExitCancelled},
+    };
+    for (const auto& c : cases) {
+        TerminalChild child({CIRROLIFT_UPLOAD_BINARY, "--service-url", server.BaseUrl(), "--file",
+                             tree.Path("study/IM1.dcm"), "--account", "bob", "--yes"},
+                            Environment());
+        ASSERT_TRUE(child.WaitForOutput("Password: ", std::chrono::seconds(30))) << child.Output();
+        ASSERT_TRUE(child.WaitForEcho(false, std::chrono::seconds(30))) << c.label;
+        child.Type(c.keys);
+        EXPECT_EQ(child.Wait(std::chrono::seconds(60)), c.exitCode) << c.label << child.Output();
+        EXPECT_TRUE(child.EchoIsOn()) << c.label;
+        EXPECT_EQ(child.Output().find("s3cret"), std::string::npos) << "echoed: " << child.Output();
+    }
 }
 
 }  // namespace

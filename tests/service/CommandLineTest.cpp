@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "service/ServiceProcess.h"
 #include "service/ServiceRequests.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/TempFolder.h"
+#include "testkit/TerminalChild.h"
 
 namespace fs = std::filesystem;
 
@@ -52,6 +54,30 @@ TEST(AddUserTest, RefusesADuplicateAnEmptyPasswordAndABadName) {
     EXPECT_EQ(Login(service.Port(), "frank", "one").body, "OK") << "the first password stays";
     EXPECT_EQ(Login(service.Port(), "frank", "two").status, 403);
     EXPECT_EQ(Login(service.Port(), "gina", "").status, 403);
+}
+
+// At a terminal the password is read with echo off, and echo is back however the prompt ends:
+// the password typed, or Ctrl-C, which ends the program as SIGINT does.
+TEST(AddUserTest, PasswordPromptAtATerminalLeavesEchoOn) {
+    const struct {
+        const char* label;
+        const char* keys;
+        int exitCode;
+    } cases[] = {
+        {"password typed", "s3cret-typed\n", 0},
+        {"Ctrl-C", "\x03", 128 + SIGINT},
+    };
+    for (const auto& c : cases) {
+        TempFolder data;
+        TerminalChild child(
+            {ServiceProcess::BinaryPath(), "--data", data.Root(), "adduser", "hal"});
+        ASSERT_TRUE(child.WaitForOutput("Password: ", std::chrono::seconds(30))) << child.Output();
+        ASSERT_TRUE(child.WaitForEcho(false, std::chrono::seconds(30))) << c.label;
+        child.Type(c.keys);
+        EXPECT_EQ(child.Wait(std::chrono::seconds(60)), c.exitCode) << c.label << child.Output();
+        EXPECT_TRUE(child.EchoIsOn()) << c.label;
+        EXPECT_EQ(child.Output().find("s3cret"), std::string::npos) << "echoed: " << child.Output();
+    }
 }
 
 // Every refusal is in ServiceOptionsTest; these show that a refusal ends the program with 2.

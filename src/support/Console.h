@@ -1,0 +1,22 @@
+#pragma once
+
+// The terminal a person types a password into, one backend per platform.
+
+// True when standard input is a terminal (a console on Windows): a person types there.
+bool IsConsoleInput();
+
+// Echo off on standard input's terminal for the object's lifetime, for a password prompt. Echo
+// comes back however the prompt ends: when the object goes, and when Ctrl-C or a request to end
+// (SIGINT or SIGTERM; Ctrl-C, Ctrl-Break or closing the console on Windows) interrupts it;
+// the signal then takes its usual course, through any handler the program had installed before.
+// Does nothing when standard input is not a terminal. One object at a time.
+class CConsoleEchoOff {
+public:
+    CConsoleEchoOff();
+    ~CConsoleEchoOff();
+    CConsoleEchoOff(const CConsoleEchoOff&) = delete;
+    CConsoleEchoOff& operator=(const CConsoleEchoOff&) = delete;
+
+    // True while echo is off.
+    bool IsQuiet() const;
+};
