@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "support/FileSystem.h"
+
 // A file opened for sending: only a regular file, opened so that the open itself can never wait
 // (a named pipe, a socket or a device is refused at once, with its kind in the reason).
 struct OpenedFile {
-    int fd = -1;             // the open file, owned by the caller; -1 when refused
+    CReadFile file;          // the open file; not open when refused
     std::uint64_t size = 0;  // its length when opened
     std::string error;       // why not, for a person
 };
@@ -24,7 +26,6 @@ std::string WhyNotSendable(const std::string& path);
 class RequestBody {
 public:
     RequestBody() = default;
-    ~RequestBody();
     RequestBody(const RequestBody&) = delete;
     RequestBody& operator=(const RequestBody&) = delete;
 
@@ -48,14 +49,14 @@ public:
 
 private:
     struct Segment {
-        std::string bytes;  // literal bytes, when fd < 0
-        int fd = -1;        // an open file
+        std::string bytes;  // literal bytes, when the file is not open
+        CReadFile file;     // an open file
         std::string path;   // for error texts
         std::uint64_t size = 0;
     };
 
-    std::size_t ReadFile(const Segment& segment, char* buffer, std::size_t size);
-    static std::string ReadFirstBytes(const Segment& segment, std::size_t count);
+    std::size_t ReadFile(Segment& segment, char* buffer, std::size_t size);
+    static std::string ReadFirstBytes(Segment& segment, std::size_t count);
 
     std::vector<Segment> m_segments;
     std::uint64_t m_length = 0;

@@ -1,33 +1,18 @@
 #include "studymodel/DicomDirPath.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <memory>
+#include <algorithm>
 #include <utility>
 
+#include "support/FileSystem.h"
 #include "support/TextRules.h"
 
 namespace {
-
-// realpath(3) as a string; empty when the path does not resolve.
-std::string RealPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
-                                                         &std::free);
-    return resolved ? std::string(resolved.get()) : std::string();
-}
-
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0;
-}
 
 std::string JoinComponents(const std::vector<std::string>& components) {
     std::string joined;
     for (const std::string& component : components) {
         if (!joined.empty()) {
-            joined += '/';
+            joined += kPathSeparator;
         }
         joined += component;
     }
@@ -37,13 +22,13 @@ std::string JoinComponents(const std::vector<std::string>& components) {
 }  // namespace
 
 bool IsExistingFile(const std::string& path) {
-    struct stat info {};
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return IsRegularFile(path);
 }
 
 std::string DicomDirFolder(const std::string& dicomDirPath) {
-    const size_t slash = dicomDirPath.rfind('/');
-    return slash == std::string::npos ? std::string() : dicomDirPath.substr(0, slash + 1);
+    const auto separator =
+        std::find_if(dicomDirPath.rbegin(), dicomDirPath.rend(), &IsPathSeparator);
+    return std::string(dicomDirPath.begin(), separator.base());
 }
 
 bool SplitFileId(const std::string& fileId, std::vector<std::string>& components) {
@@ -52,7 +37,8 @@ bool SplitFileId(const std::string& fileId, std::vector<std::string>& components
     for (;;) {
         const size_t end = fileId.find('\\', start);
         std::string part = fileId.substr(start, end == std::string::npos ? end : end - start);
-        if (part.empty() || part == ".." || part.find('/') != std::string::npos) {
+        if (part.empty() || part == ".." ||
+            std::any_of(part.begin(), part.end(), &IsPathSeparator)) {
             components.clear();
             return false;
         }
@@ -66,7 +52,7 @@ bool SplitFileId(const std::string& fileId, std::vector<std::string>& components
 
 CDicomDirFileResolver::CDicomDirFileResolver(const std::string& dicomDirPath)
     : m_strFolder(DicomDirFolder(dicomDirPath)),
-      m_strRealFolder(RealPath(m_strFolder.empty() ? "." : m_strFolder)) {}
+      m_strRealFolder(ResolvedPath(m_strFolder.empty() ? "." : m_strFolder)) {}
 
 std::string CDicomDirFileResolver::Resolve(const std::string& fileId) {
     std::vector<std::string> components;
@@ -89,7 +75,7 @@ bool CDicomDirFileResolver::MatchLetterCase(const std::vector<std::string>& comp
         }
         path += name;
         if (i + 1 < components.size()) {
-            path += '/';
+            path += kPathSeparator;
         }
     }
     return true;
@@ -97,7 +83,7 @@ bool CDicomDirFileResolver::MatchLetterCase(const std::vector<std::string>& comp
 
 bool CDicomDirFileResolver::FindComponent(const std::string& parent, const std::string& name,
                                           std::string& found) {
-    if (Exists(parent + name)) {
+    if (PathExists(parent + name)) {
         found = name;
         return true;
     }
@@ -117,24 +103,17 @@ const std::vector<std::string>& CDicomDirFileResolver::ListFolder(const std::str
     if (it != m_listings.end()) {
         return it->second;
     }
-    std::vector<std::string>& names = m_listings[folder];
-    if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            const std::string entryName = entry->d_name;
-            if (entryName != "." && entryName != "..") {
-                names.push_back(entryName);
-            }
-        }
-        closedir(dir);
-    }
-    return names;
+    return m_listings[folder] = FolderNames(folder);
 }
 
 bool CDicomDirFileResolver::IsInsideFolder(const std::string& path) const {
-    const std::string real = RealPath(path);
+    const std::string real = ResolvedPath(path);
     if (real.empty()) {
         return false;
     }
-    const std::string prefix = m_strRealFolder == "/" ? "/" : m_strRealFolder + "/";
+    // A root ("/", "C:\") ends in its separator already.
+    const std::string prefix = IsPathSeparator(m_strRealFolder.back())
+                                   ? m_strRealFolder
+                                   : m_strRealFolder + kPathSeparator;
     return real.size() > prefix.size() && real.compare(0, prefix.size(), prefix) == 0;
 }

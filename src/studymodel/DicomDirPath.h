@@ -7,13 +7,14 @@
 // True when path names a regular file that exists (not a folder, a device or a pipe).
 bool IsExistingFile(const std::string& path);
 
-// The folder part of a DICOMDIR path, up to and including its last "/"; empty when the path
-// has no folder part, so that file IDs are taken relative to the current directory.
+// The folder part of a DICOMDIR path, up to and including its last separator ("/", and "\\" on
+// Windows); empty when the path has no folder part, so that file IDs are taken relative to the
+// current directory.
 std::string DicomDirFolder(const std::string& dicomDirPath);
 
 // Splits a file ID ("IMAGES\IM000001") at its backslashes. False when the ID could name a
 // file outside the DICOMDIR's folder: an absolute ID, an empty or ".." component, or a
-// component that holds a "/" of its own.
+// component that holds a separator of the platform's own ("/").
 bool SplitFileId(const std::string& fileId, std::vector<std::string>& components);
 
 // Turns the file IDs of one DICOMDIR into the paths of the files they name. DICOMDIRs are
@@ -27,7 +28,7 @@ public:
     explicit CDicomDirFileResolver(const std::string& dicomDirPath);
 
     // The path to open for the file ID (the DICOMDIR's folder as given, then the components
-    // joined by "/"), or empty when it names no file inside the folder.
+    // joined by the platform's separator), or empty when it names no file inside the folder.
     std::string Resolve(const std::string& fileId);
 
 private:
@@ -37,7 +38,7 @@ private:
     const std::vector<std::string>& ListFolder(const std::string& folder);
     bool IsInsideFolder(const std::string& path) const;
 
-    std::string m_strFolder;      // as given, empty or ending in "/"
+    std::string m_strFolder;      // as given, empty or ending in a separator
     std::string m_strRealFolder;  // the folder with every link resolved; empty if it has none
     std::map<std::string, std::vector<std::string>> m_listings;
 };
