@@ -16,7 +16,4 @@ public:
     ~CConsoleEchoOff();
     CConsoleEchoOff(const CConsoleEchoOff&) = delete;
     CConsoleEchoOff& operator=(const CConsoleEchoOff&) = delete;
-
-    // True while echo is off.
-    bool IsQuiet() const;
 };

@@ -104,7 +104,3 @@ CConsoleEchoOff::~CConsoleEchoOff() {
     }
     g_hookedInt = g_hookedTerm = false;
 }
-
-bool CConsoleEchoOff::IsQuiet() const {
-    return g_echoOff.load();
-}

@@ -46,7 +46,3 @@ CConsoleEchoOff::~CConsoleEchoOff() {
     PutEchoBack();
     SetConsoleCtrlHandler(&OnConsoleEvent, FALSE);
 }
-
-bool CConsoleEchoOff::IsQuiet() const {
-    return g_echoOff.load();
-}
