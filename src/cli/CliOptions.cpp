@@ -15,7 +15,7 @@ namespace {
 // What an option does with its value.
 enum class Kind { Flag, Count, Text, Optional, List, Number };
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;  // without the leading "--"
     char shortName;    // 0 for none
     Kind kind;
@@ -28,47 +28,47 @@ struct OptionSpec {
     int highest = 0;
 };
 
-OptionSpec Flag(const char* name, char shortName, bool CliOptions::*member) {
-    OptionSpec spec{name, shortName, Kind::Flag};
-    spec.flag = member;
-    return spec;
+OptionRule Flag(const char* name, char shortName, bool CliOptions::*member) {
+    OptionRule rule{name, shortName, Kind::Flag};
+    rule.flag = member;
+    return rule;
 }
 
-OptionSpec Text(const char* name, std::string CliOptions::*member) {
-    OptionSpec spec{name, 0, Kind::Text};
-    spec.text = member;
-    return spec;
+OptionRule Text(const char* name, std::string CliOptions::*member) {
+    OptionRule rule{name, 0, Kind::Text};
+    rule.text = member;
+    return rule;
 }
 
-OptionSpec Optional(const char* name, std::optional<std::string> CliOptions::*member) {
-    OptionSpec spec{name, 0, Kind::Optional};
-    spec.optional = member;
-    return spec;
+OptionRule Optional(const char* name, std::optional<std::string> CliOptions::*member) {
+    OptionRule rule{name, 0, Kind::Optional};
+    rule.optional = member;
+    return rule;
 }
 
-OptionSpec List(const char* name, std::vector<std::string> CliOptions::*member) {
-    OptionSpec spec{name, 0, Kind::List};
-    spec.list = member;
-    return spec;
+OptionRule List(const char* name, std::vector<std::string> CliOptions::*member) {
+    OptionRule rule{name, 0, Kind::List};
+    rule.list = member;
+    return rule;
 }
 
-OptionSpec Number(const char* name, char shortName, int CliOptions::*member, int lowest,
+OptionRule Number(const char* name, char shortName, int CliOptions::*member, int lowest,
                   int highest) {
-    OptionSpec spec{name, shortName, Kind::Number};
-    spec.number = member;
-    spec.lowest = lowest;
-    spec.highest = highest;
-    return spec;
+    OptionRule rule{name, shortName, Kind::Number};
+    rule.number = member;
+    rule.lowest = lowest;
+    rule.highest = highest;
+    return rule;
 }
 
-OptionSpec Count(const char* name, char shortName, int CliOptions::*member) {
-    OptionSpec spec{name, shortName, Kind::Count};
-    spec.number = member;
-    return spec;
+OptionRule Count(const char* name, char shortName, int CliOptions::*member) {
+    OptionRule rule{name, shortName, Kind::Count};
+    rule.number = member;
+    return rule;
 }
 
-const std::vector<OptionSpec>& Specs() {
-    static const std::vector<OptionSpec> specs = {
+const std::vector<OptionRule>& Rules() {
+    static const std::vector<OptionRule> specs = {
         Optional("service-url", &CliOptions::serviceUrl),
         List("folder", &CliOptions::folders),
         Flag("recursive", 'r', &CliOptions::recursive),
@@ -100,20 +100,20 @@ bool TakesValue(Kind kind) {
     return kind != Kind::Flag && kind != Kind::Count;
 }
 
-// The value getopt_long returns for the spec at `index`: its short letter, else a number past
+// The value getopt_long returns for the rule at `index`: its short letter, else a number past
 // every character.
 int CodeOf(size_t index) {
-    const char shortName = Specs()[index].shortName;
+    const char shortName = Rules()[index].shortName;
     return shortName ? shortName : 256 + static_cast<int>(index);
 }
 
 // ":" first so that a missing value is told apart from an unknown option.
 std::string ShortOptions() {
     std::string letters = ":";
-    for (const OptionSpec& spec : Specs()) {
-        if (spec.shortName) {
-            letters += spec.shortName;
-            if (TakesValue(spec.kind)) {
+    for (const OptionRule& rule : Rules()) {
+        if (rule.shortName) {
+            letters += rule.shortName;
+            if (TakesValue(rule.kind)) {
                 letters += ':';
             }
         }
@@ -123,26 +123,26 @@ std::string ShortOptions() {
 
 std::vector<option> LongOptions() {
     std::vector<option> table;
-    for (size_t i = 0; i < Specs().size(); ++i) {
-        const OptionSpec& spec = Specs()[i];
-        table.push_back({spec.name, TakesValue(spec.kind) ? required_argument : no_argument,
+    for (size_t i = 0; i < Rules().size(); ++i) {
+        const OptionRule& rule = Rules()[i];
+        table.push_back({rule.name, TakesValue(rule.kind) ? required_argument : no_argument,
                          nullptr, CodeOf(i)});
     }
     table.push_back({nullptr, 0, nullptr, 0});
     return table;
 }
 
-const OptionSpec* SpecFor(int code) {
-    for (size_t i = 0; i < Specs().size(); ++i) {
+const OptionRule* SpecFor(int code) {
+    for (size_t i = 0; i < Rules().size(); ++i) {
         if (CodeOf(i) == code) {
-            return &Specs()[i];
+            return &Rules()[i];
         }
     }
     return nullptr;
 }
 
-std::string Display(const OptionSpec& spec) {
-    return std::string("--") + spec.name;
+std::string Display(const OptionRule& rule) {
+    return std::string("--") + rule.name;
 }
 
 bool ParseNumber(const std::string& text, int lowest, int highest, int& value) {
@@ -156,34 +156,34 @@ bool ParseNumber(const std::string& text, int lowest, int highest, int& value) {
 
 // Stores one occurrence; single-valued options may be given once only, since silently keeping
 // one of two values would run a script against what its author meant.
-bool Store(const OptionSpec& spec, const char* value, std::set<const OptionSpec*>& seen,
+bool Store(const OptionRule& rule, const char* value, std::set<const OptionRule*>& seen,
            CliOptions& options, std::string& error) {
     const bool single =
-        spec.kind == Kind::Text || spec.kind == Kind::Optional || spec.kind == Kind::Number;
-    if (single && !seen.insert(&spec).second) {
-        error = kCliRepeatedOption + Display(spec);
+        rule.kind == Kind::Text || rule.kind == Kind::Optional || rule.kind == Kind::Number;
+    if (single && !seen.insert(&rule).second) {
+        error = kCliRepeatedOption + Display(rule);
         return false;
     }
-    switch (spec.kind) {
+    switch (rule.kind) {
         case Kind::Flag:
-            options.*spec.flag = true;
+            options.*rule.flag = true;
             return true;
         case Kind::Count:
-            ++(options.*spec.number);
+            ++(options.*rule.number);
             return true;
         case Kind::Text:
-            options.*spec.text = value;
+            options.*rule.text = value;
             return true;
         case Kind::Optional:
-            options.*spec.optional = std::string(value);
+            options.*rule.optional = std::string(value);
             return true;
         case Kind::List:
-            (options.*spec.list).emplace_back(value);
+            (options.*rule.list).emplace_back(value);
             return true;
         case Kind::Number:
-            if (!ParseNumber(value, spec.lowest, spec.highest, options.*spec.number)) {
-                error = std::string(kCliBadNumber) + Display(spec) + " " + value + " (" +
-                        std::to_string(spec.lowest) + " to " + std::to_string(spec.highest) + ")";
+            if (!ParseNumber(value, rule.lowest, rule.highest, options.*rule.number)) {
+                error = std::string(kCliBadNumber) + Display(rule) + " " + value + " (" +
+                        std::to_string(rule.lowest) + " to " + std::to_string(rule.highest) + ")";
                 return false;
             }
             return true;
@@ -206,8 +206,8 @@ std::string WhyRefused(int code, const char* arg) {
         return kCliUnknownOption + std::string("-") + char(optopt);
     }
     const std::string name = Offending(arg);
-    for (const OptionSpec& spec : Specs()) {
-        if (name == Display(spec) && !TakesValue(spec.kind)) {
+    for (const OptionRule& rule : Rules()) {
+        if (name == Display(rule) && !TakesValue(rule.kind)) {
             return kCliUnwantedValue + name;
         }
     }
@@ -253,19 +253,19 @@ bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std
     const std::vector<option> longOptions = LongOptions();
     optind = 0;
     opterr = 0;
-    std::set<const OptionSpec*> seen;
+    std::set<const OptionRule*> seen;
     for (;;) {
         const int code =
             getopt_long(argc, args.data(), letters.c_str(), longOptions.data(), nullptr);
         if (code == -1) {
             break;
         }
-        const OptionSpec* spec = SpecFor(code);
-        if (!spec) {
+        const OptionRule* rule = SpecFor(code);
+        if (!rule) {
             error = WhyRefused(code, args[optind - 1]);
             return false;
         }
-        if (!Store(*spec, optarg, seen, options, error)) {
+        if (!Store(*rule, optarg, seen, options, error)) {
             return false;
         }
     }
