@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "upload/FolderScan.h"
+#include "scan/FolderScan.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "app/dialogs/KitDialog.h"
 #include "cloud/LoginSession.h"
-#include "upload/FolderScan.h"
+#include "scan/FolderScan.h"
 #include "upload/UploadStrings.h"
 #include "upload/UploadThread.h"
 

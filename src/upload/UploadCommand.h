@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "upload/FolderScan.h"
+#include "scan/FolderScan.h"
 #include "upload/UploadJob.h"
 
 class CUploadStrings;

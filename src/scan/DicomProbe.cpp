@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "support/FileSystem.h"
-#include "upload/FolderScan.h"
+#include "scan/FolderScan.h"
 
 namespace {
 

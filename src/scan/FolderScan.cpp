@@ -1,4 +1,4 @@
-#include "upload/FolderScan.h"
+#include "scan/FolderScan.h"
 
 #include <algorithm>
 #include <system_error>

@@ -1,5 +1,5 @@
 #include "support/TextRules.h"
-#include "upload/FolderScan.h"
+#include "scan/FolderScan.h"
 
 namespace {
 

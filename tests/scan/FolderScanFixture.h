@@ -7,7 +7,7 @@
 
 #include "support/FileSystem.h"
 #include "testkit/TempFolder.h"
-#include "upload/FolderScan.h"
+#include "scan/FolderScan.h"
 
 // A tree with what a study folder holds in practice: upper and lower case names, hidden files,
 // a folder named like a file, nested series and files of other types.
