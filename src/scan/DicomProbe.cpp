@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "support/FileSystem.h"
 #include "scan/FolderScan.h"
+#include "support/FileSystem.h"
 
 namespace {
 

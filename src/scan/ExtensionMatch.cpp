@@ -1,5 +1,5 @@
-#include "support/TextRules.h"
 #include "scan/FolderScan.h"
+#include "support/TextRules.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "scan/FolderScan.h"
 #include "support/FileSystem.h"
 #include "testkit/TempFolder.h"
-#include "scan/FolderScan.h"
 
 // A tree with what a study folder holds in practice: upper and lower case names, hidden files,
 // a folder named like a file, nested series and files of other types.
