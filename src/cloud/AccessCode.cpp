@@ -44,7 +44,7 @@ AccessCodeAnswer AskForAccessCode(const std::string& realAddress, const std::str
         return answer;
     }
     answer.code = result.answer.text;
-    if (!IsUsableAccessCode(answer.code)) {
+    if (!IsAcceptedAccessCode(answer.code)) {
         answer.cause = cloudtext::kUnusableAccessCode;
     }
     return answer;

@@ -11,7 +11,7 @@ struct AccessCodeAnswer {
     // No HTTP answer came at all (refused, reset, timed out, a bad address): the service could
     // not be reached, rather than giving no code.
     bool unreached = false;
-    // Why there is no usable code (IsUsableAccessCode), in one escaped line; empty when usable.
+    // Why there is no usable code (IsAcceptedAccessCode), in one escaped line; empty when usable.
     std::string cause;
 };
 

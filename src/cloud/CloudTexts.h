@@ -22,6 +22,5 @@ inline constexpr const char* kErrorPageNotAddress =
 inline constexpr const char* kUnusableRealAddress =
     "the real address the service gave is not an http or https address: ";  // then the answer
 inline constexpr const char* kUnusableAccessCode =
-    "the access code the service gave is shorter than 8 characters or holds characters that "
-    "are not printable";
+    "the access code the service gave is empty or shorter than 8 characters";
 }  // namespace cloudtext

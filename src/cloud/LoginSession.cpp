@@ -45,9 +45,6 @@ LoginExchange LoginSession::SendLogIn(const std::string& userName,
     exchange.answer = SendLoginRequest(realAddress, userName, password, m_session);
     if (exchange.answer.reply == LoginReply::Accepted) {
         exchange.accountAccessCode = RequestAccessCode(realAddress, userName, m_session);
-        if (!IsPrintableAscii(exchange.accountAccessCode)) {
-            exchange.accountAccessCode.clear();  // the upload then asks again and refuses it
-        }
     }
     return exchange;
 }

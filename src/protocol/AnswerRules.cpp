@@ -15,6 +15,10 @@ bool IsLoginAccepted(const std::string& answer) {
     return EqualsNoCase(answer, kLoginAccepted);
 }
 
+bool IsAcceptedAccessCode(const std::string& code) {
+    return code.size() >= kMinUploadAccessCodeLength;
+}
+
 bool IsUsableAccessCode(const std::string& code) {
     return code.size() >= kMinUploadAccessCodeLength && IsPrintableAscii(code) &&
            code.find(' ') == std::string::npos;

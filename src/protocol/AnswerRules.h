@@ -16,9 +16,12 @@ std::string RealAddressFromAnswer(const std::string& answer);
 constexpr char kLoginAccepted[] = "OK";
 bool IsLoginAccepted(const std::string& answer);
 
-// The test of an access code, the service's or one given on the command line: at least
-// kMinUploadAccessCodeLength bytes, all printable ASCII but the blank. A code is shown, typed
-// and copied by people, and travels in every request of an upload: one holding a control
-// character, a line break or a blank is as unusable as a short one.
+// The test of a code the service gave for an upload: at least kMinUploadAccessCodeLength bytes.
+// Its form is the service's business: a blank or a trailing line break stays part of the code,
+// which travels unchanged in every request and is escaped wherever it is shown.
 constexpr std::size_t kMinUploadAccessCodeLength = 8;
+bool IsAcceptedAccessCode(const std::string& code);
+
+// The test of a code a person typed (on the command line): as long as the service's, and all
+// printable ASCII but the blank, since a typed blank or control character is a slip, not a code.
 bool IsUsableAccessCode(const std::string& code);

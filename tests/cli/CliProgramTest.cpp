@@ -225,8 +225,7 @@ TEST_F(CliProgramTest, FailuresBeforeTheFilesHaveTheirOwnStatusAndCause) {
     const std::string connect = "Failed to connect to the Norvane Cloud: ";
     const std::string noCode = "Failed to get access code from the Norvane Cloud: ";
     const std::string badCode =
-        "the access code the service gave is shorter than 8 characters or holds characters that "
-        "are not printable\n";
+        "the access code the service gave is empty or shorter than 8 characters\n";
     const std::vector<FailureCase> cases = {
         {"refused port",
          {"--service-url", "http://" + closed},
@@ -299,10 +298,10 @@ TEST_F(CliProgramTest, FailuresBeforeTheFilesHaveTheirOwnStatusAndCause) {
          "Access code: Q123456\n"},
         {"access code with escapes",
          {},
-         {{"/php/createAccessCode.php", Reply::Text(200, "Q1234\x1b[2J56789")}},
+         {{"/php/createAccessCode.php", Reply::Text(200, "Q1\x1b[2J")}},
          4,
          noCode + badCode,
-         "Access code: Q1234\\x1b[2J56789\n"},
+         "Access code: Q1\\x1b[2J\n"},
         {"no access code",
          {},
          {{"/php/createAccessCode.php", Reply::Text(503, "busy")}},

@@ -96,13 +96,13 @@ TEST_F(LoginSessionTest, SendingTakesNothingInUntilFinished) {
     EXPECT_EQ(strings.accessCode, "Q000000000042");
 }
 
-// A code that could put escape sequences wherever it is shown is not kept: the upload asks for
-// one again and refuses it like a short one.
-TEST_F(LoginSessionTest, AnAccountCodeWithControlCharactersIsNotKept) {
-    Answer("/php/getAccessCode.php", "Q00000\x1b[2J0042");
+// The account's code is kept as the service sent it, control characters and all: it is escaped
+// where it is shown, and the uploads carry it unchanged.
+TEST_F(LoginSessionTest, AnAccountCodeIsKeptAsReceived) {
+    Answer("/php/getAccessCode.php", "Q00000\x1b[2J0042\n");
     EXPECT_EQ(login.LogIn(server.BaseUrl(), "alice", "secret").outcome, LoginOutcome::Accepted);
-    EXPECT_EQ(login.AccountAccessCode(), "");
-    EXPECT_EQ(strings.accessCode, "");
+    EXPECT_EQ(login.AccountAccessCode(), "Q00000\x1b[2J0042\n");
+    EXPECT_EQ(strings.accessCode, "Q00000\x1b[2J0042\n");
 }
 
 TEST_F(LoginSessionTest, AnEmptyAccountCodeIsStillCopied) {

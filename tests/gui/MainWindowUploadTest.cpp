@@ -407,10 +407,9 @@ TEST_F(MainWindowUploadTest, ASetupFailureKeepsItsTextAndTellsTheCauseInTheToolt
     RawHttpServer hostile;
     const std::string here = hostile.BaseUrl().substr(7);
     const std::vector<SetupFault> faults = {
-        {"access code with escapes", 200, "", "Q1234\x1b[2J56789",
-         "Failed to get access code from the Norvane Cloud", "Q1234\\x1b[2J56789",
-         "the access code the service gave is shorter than 8 characters or holds characters "
-         "that are not printable"},
+        {"short access code with escapes", 200, "", "Q1\x1b[2J",
+         "Failed to get access code from the Norvane Cloud", "Q1\\x1b[2J",
+         "the access code the service gave is empty or shorter than 8 characters"},
         {"real address with markup", 200, "<b>\x1b]0;x\x07</b>", "Q123456789012",
          "Failed to get access code from the Norvane Cloud", "",
          "the real address the service gave is not an http or https address: "

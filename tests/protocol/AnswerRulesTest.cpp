@@ -32,6 +32,15 @@ TEST(IsLoginAccepted, WholeAnswerOkInAnyCase) {
     }
 }
 
+TEST(IsAcceptedAccessCode, EightBytesOrMoreOfAnyKind) {
+    for (const char* yes : {"Q1234567", "Q12345678\n", "Q1234 5678", "\x1b[2JQ1234", "        "}) {
+        EXPECT_TRUE(IsAcceptedAccessCode(yes)) << yes;
+    }
+    for (const char* no : {"", "Q123456", "Q12345\n"}) {
+        EXPECT_FALSE(IsAcceptedAccessCode(no)) << no;
+    }
+}
+
 TEST(IsUsableAccessCode, EightPrintableAsciiBytesOrMore) {
     for (const char* yes : {"Q1234567", "Q123456789012", "~!@#$%^&"}) {
         EXPECT_TRUE(IsUsableAccessCode(yes)) << yes;

@@ -142,6 +142,26 @@ TEST_F(UploadWorkerTest, ShortCodeIsStoredAndEndsTheRun) {
     EXPECT_TRUE(RequestsTo("/php/uploadC.php").empty());
 }
 
+// Whatever the service gives as a code, when long enough, is the code: a trailing line break or a
+// blank goes out unchanged with every file.
+TEST_F(UploadWorkerTest, CodesTheServiceGivesAreCarriedAsTheyCame) {
+    for (const std::string code : {"Q12345678\n", "Q1234 5678"}) {
+        SCOPED_TRACE(code);
+        server.SetAnswer("/php/createAccessCode.php", Reply::Text(200, code));
+        strings.SetAccessCode("");
+        RecordingReporter fresh;
+        job.m_pReporter = &fresh;
+        job.m_files = {tree.WriteFile("IM1.dcm", "1")};
+        UploadThreadProc(&job);
+
+        EXPECT_EQ(fresh.Messages().back(), TerminatedMsg(1, 1));
+        EXPECT_EQ(strings.GetAccessCode(), code);
+        EXPECT_EQ(FormValue(RequestsTo("/php/addFileSL.php").back(), "access_code"), code);
+        EXPECT_NE(RequestsTo("/php/uploadC.php").back().find("\r\n\r\n" + code + "\r\n"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(UploadWorkerTest, EmptyJobEndsWithNoFiles) {
     UploadThreadProc(&job);
     EXPECT_EQ(reporter.Messages(),
