@@ -1,57 +1,41 @@
 #include "CloudService.h"
 
-#include <httplib.h>
-
-#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "FilesPage.h"
 #include "FormValues.h"
+#include "MultipartStream.h"
 #include "Secrets.h"
+#include "ServiceAnswers.h"
 #include "UploadReader.h"
 #include "UploadSink.h"
 #include "protocol/CheckNumber.h"
 #include "protocol/Endpoints.h"
+#include "protocol/Multipart.h"
+#include "support/TextRules.h"
 
 namespace {
 
 // Bodies of the url-encoded endpoints are a few hundred bytes; anything far beyond is not ours.
-const size_t kMaxFormBytes = 64 * 1024;
-
-const char* const kTextType = "text/plain; charset=utf-8";
+const std::size_t kMaxFormBytes = 64 * 1024;
 const char* const kTooLongFormText = "Request body too large";
 
-void AnswerText(httplib::Response& res, int status, const std::string& text) {
-    res.status = status;
-    res.set_content(text, kTextType);
+bool IsChunked(const HttpRequest& req) {
+    return ToLowerAscii(req.Header("Transfer-Encoding")).find("chunked") != std::string::npos;
 }
 
-void AnswerHtml(httplib::Response& res, int status, const std::string& html) {
-    res.status = status;
-    res.set_content(html, "text/html; charset=utf-8");
-    // The page shows client-supplied names: forbid scripts and anything fetched from elsewhere,
-    // and keep the access code in the address out of any Referer.
-    res.set_header("Content-Security-Policy",
-                   "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'");
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Referrer-Policy", "no-referrer");
-    res.set_header("Cache-Control", "no-store");
+bool HasLength(const HttpRequest& req) {
+    return req.HasHeader("Content-Length") || IsChunked(req);
 }
 
-// For refusals sent before the body was read: the connection cannot carry another request.
-void AnswerAndClose(httplib::Response& res, int status, const std::string& text) {
-    AnswerText(res, status, text);
-    res.set_header("Connection", "close");
-}
-
-bool HasLength(const httplib::Request& req) {
-    return req.has_header("Content-Length") ||
-           req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
-}
-
-std::uint64_t DeclaredLength(const httplib::Request& req) {
-    std::string text = req.get_header_value("Content-Length");
+std::uint64_t DeclaredLength(const HttpRequest& req) {
+    const std::string text = req.Header("Content-Length");
     return text.empty() ? 0 : std::strtoull(text.c_str(), nullptr, 10);
+}
+
+bool IsMultipart(const HttpRequest& req) {
+    return ToLowerAscii(req.Header("Content-Type")).rfind("multipart/form-data", 0) == 0;
 }
 
 std::string TooManyLoginsText(std::chrono::seconds wait) {
@@ -63,301 +47,318 @@ bool IsDigits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// Fields "a" and "b": a time stamp of digits and its check number. The refusal, or nothing.
+std::optional<HttpResponse> StampRefusal(const FormValues& form) {
+    auto a = form.Get(field::kTimeStamp);
+    auto b = form.Get(field::kCheckNumber);
+    if (!a || !b) {
+        return TextAnswer(400, "Fields a and b are required");
+    }
+    if (!IsDigits(*a) || a->size() > 32) {
+        return TextAnswer(400, "Field a must be a time stamp of digits");
+    }
+    if (!CheckNumberMatches(*a, *b)) {
+        return TextAnswer(403, "Check number b does not match a");
+    }
+    return std::nullopt;
+}
+
+// An answer known from the head; a body that comes with it is not read.
+class FixedExchange : public HttpExchange {
+public:
+    explicit FixedExchange(HttpResponse answer, bool early)
+        : m_answer(std::move(answer)), m_early(early) {}
+    std::optional<HttpResponse> Early() override {
+        return m_early ? std::optional<HttpResponse>(m_answer) : std::nullopt;
+    }
+    HttpReply Finish(bool) override { return HttpReply::Now(m_answer); }
+
+private:
+    HttpResponse m_answer;
+    bool m_early;
+};
+
+// Reads a body and drops it, then answers: for a refusal that must reach a client still sending.
+class DrainExchange : public HttpExchange {
+public:
+    explicit DrainExchange(HttpResponse answer) : m_answer(std::move(answer)) {}
+    HttpReply Finish(bool) override { return HttpReply::Now(m_answer); }
+
+private:
+    HttpResponse m_answer;
+};
+
 }  // namespace
 
-struct CloudService::Exchange {
-    const httplib::Request& req;
-    httplib::Response& res;
-    const httplib::ContentReader& reader;
+// A url-encoded form of bounded size, handed whole to its endpoint.
+class CloudService::FormExchange : public HttpExchange {
+public:
+    FormExchange(CloudService& service, FormHandler handler, const HttpRequest& req)
+        : m_service(service), m_handler(handler), m_req(req) {}
 
-    // Reads the url-encoded body. On a refusal the answer is already set and nothing returns.
-    std::optional<FormValues> ReadForm() {
-        if (!HasLength(req)) {
-            AnswerAndClose(res, 411, "A Content-Length is required");
-            return std::nullopt;
+    std::optional<HttpResponse> Early() override {
+        if (!HasLength(m_req)) {
+            return ClosingAnswer(411, "A Content-Length is required");
         }
-        if (req.is_multipart_form_data()) {
-            AnswerAndClose(res, 415, "This endpoint takes a url-encoded form");
-            return std::nullopt;
+        if (IsMultipart(m_req)) {
+            return ClosingAnswer(415, "This endpoint takes a url-encoded form");
         }
-        std::string body;
-        bool tooLong = false;
-        // A declared length beyond the bound was refused before the body; this stops a chunked
-        // one. The connection then ends, and the rest of the body is never taken for a request.
-        bool complete = reader([&](const char* data, size_t size) {
-            tooLong = body.size() + size > kMaxFormBytes;
-            if (!tooLong) {
-                body.append(data, size);
-            }
-            return !tooLong;
-        });
-        if (tooLong) {
-            AnswerAndClose(res, 413, kTooLongFormText);
-            return std::nullopt;
+        // Refused from the head alone, before a byte of the body is read.
+        if (DeclaredLength(m_req) > kMaxFormBytes) {
+            return ClosingAnswer(413, kTooLongFormText);
+        }
+        return std::nullopt;
+    }
+
+    // A chunked body has no declared length: this stops it.
+    bool Feed(const char* data, std::size_t size) override {
+        m_tooLong = m_body.size() + size > kMaxFormBytes;
+        if (!m_tooLong) {
+            m_body.append(data, size);
+        }
+        return !m_tooLong;
+    }
+
+    HttpReply Finish(bool complete) override {
+        if (m_tooLong) {
+            return HttpReply::Now(ClosingAnswer(413, kTooLongFormText));
         }
         if (!complete) {
-            AnswerAndClose(res, 400, "Incomplete request body");
-            return std::nullopt;
+            return HttpReply::Now(ClosingAnswer(400, "Incomplete request body"));
         }
-        auto form = FormValues::Parse(body);
+        auto form = FormValues::Parse(m_body);
         if (!form) {
-            AnswerText(res, 400, "Malformed url-encoded body");
+            return HttpReply::Now(TextAnswer(400, "Malformed url-encoded body"));
         }
-        return form;
+        return (m_service.*m_handler)(m_req, *form);
     }
 
-    // Reads and drops the whole body, so that the answer reaches a client still sending.
-    void Drain() {
-        reader([](const httplib::MultipartFormData&) { return true; },
-               [](const char*, size_t) { return true; });
+private:
+    CloudService& m_service;
+    FormHandler m_handler;
+    const HttpRequest& m_req;
+    std::string m_body;
+    bool m_tooLong = false;
+};
+
+// A multipart body streamed into an UploadSink.
+class CloudService::UploadExchange : public HttpExchange {
+public:
+    UploadExchange(CloudService& service, const HttpRequest& req)
+        : m_service(service),
+          m_req(req),
+          m_sink(service.m_config.incomingDir, service.m_config.maxUploadBytes),
+          m_body(MultipartBoundary(req.Header("Content-Type")), m_sink) {}
+
+    std::optional<HttpResponse> Early() override {
+        if (!HasLength(m_req)) {
+            return ClosingAnswer(411, "A Content-Length is required");
+        }
+        if (!IsMultipart(m_req)) {
+            return ClosingAnswer(415, "This endpoint takes a multipart/form-data body");
+        }
+        if (DeclaredLength(m_req) > m_service.m_config.maxUploadBytes + kMaxFormBytes) {
+            return ClosingAnswer(413, m_service.TooLargeText());
+        }
+        if (MultipartBoundary(m_req.Header("Content-Type")).empty()) {
+            return ClosingAnswer(400, "Incomplete or malformed request body");
+        }
+        return std::nullopt;
     }
 
-    // Fields "a" and "b": a time stamp of digits and its check number.
-    bool CheckStamp(const FormValues& form) {
-        auto a = form.Get(field::kTimeStamp);
-        auto b = form.Get(field::kCheckNumber);
-        if (!a || !b) {
-            AnswerText(res, 400, "Fields a and b are required");
-        } else if (!IsDigits(*a) || a->size() > 32) {
-            AnswerText(res, 400, "Field a must be a time stamp of digits");
-        } else if (!CheckNumberMatches(*a, *b)) {
-            AnswerText(res, 403, "Check number b does not match a");
-        } else {
-            return true;
+    bool Feed(const char* data, std::size_t size) override { return m_body.Feed(data, size); }
+
+    HttpReply Finish(bool complete) override {
+        auto answer = Trouble(complete && m_body.Complete());
+        if (!answer) {
+            answer = m_service.StoreUpload(m_sink);
         }
-        return false;
+        m_sink.Discard();
+        return HttpReply::Now(*answer);
     }
+
+private:
+    std::optional<HttpResponse> Trouble(bool complete) const {
+        switch (m_sink.Trouble()) {
+            case UploadSink::Problem::TooLarge:
+                return ClosingAnswer(413, m_service.TooLargeText());
+            case UploadSink::Problem::CannotWrite:
+                return ClosingAnswer(500, "Could not store the file");
+            case UploadSink::Problem::SecondFile:
+                return ClosingAnswer(400, "Only one file part per request");
+            case UploadSink::Problem::FieldTooLong:
+                return ClosingAnswer(400, "Field access_code is too long");
+            case UploadSink::Problem::None:
+                break;
+        }
+        if (!complete) {
+            return ClosingAnswer(400, "Incomplete or malformed request body");
+        }
+        if (!m_sink.HasAccessCode()) {
+            return TextAnswer(400, "Field access_code is required");
+        }
+        if (!m_sink.HasFile()) {
+            return TextAnswer(400, "Field file is required");
+        }
+        return std::nullopt;
+    }
+
+    CloudService& m_service;
+    const HttpRequest& m_req;
+    UploadSink m_sink;
+    UploadReader m_body;
 };
 
 CloudService::CloudService(DataStore& store, Config config)
     : m_store(store), m_config(std::move(config)) {}
 
-void CloudService::GetRealAddress(Exchange& x) {
-    if (x.ReadForm()) {
-        AnswerText(x.res, 200, m_config.baseUrl);
+std::unique_ptr<HttpExchange> CloudService::Route(const HttpRequest& req) {
+    const struct {
+        const char* path;
+        FormHandler handler;
+    } forms[] = {
+        {endpoint::kGetRealAddress, &CloudService::GetRealAddress},
+        {endpoint::kRemoteLogin, &CloudService::RemoteLogin},
+        {endpoint::kGetAccessCode, &CloudService::GetAccessCode},
+        {endpoint::kCreateAccessCode, &CloudService::CreateAccessCode},
+        {endpoint::kAddFileSL, &CloudService::AddFile},
+    };
+    if (req.method == "POST") {
+        for (const auto& form : forms) {
+            if (req.path == "/" + std::string(form.path)) {
+                return std::make_unique<FormExchange>(*this, form.handler, req);
+            }
+        }
+        if (req.path == "/" + std::string(endpoint::kUploadC)) {
+            if (++m_uploadRequests == m_config.failUploadNth) {
+                return std::make_unique<DrainExchange>(
+                    ClosingAnswer(500, "Failed on purpose (test option --fail-upload-nth)"));
+            }
+            return std::make_unique<UploadExchange>(*this, req);
+        }
     }
+    if (req.method == "GET" && req.path == "/") {
+        return std::make_unique<FixedExchange>(HtmlAnswer(200, IndexPage()), false);
+    }
+    if (req.method == "GET" && req.path == "/files") {
+        return std::make_unique<FixedExchange>(FilesPageFor(req), false);
+    }
+    // Whatever body comes with an unknown request is not read: the answer ends the connection.
+    const bool body = DeclaredLength(req) > 0 || IsChunked(req);
+    return std::make_unique<FixedExchange>(
+        body ? ClosingAnswer(404, "Not found") : TextAnswer(404, "Not found"), body);
 }
 
-void CloudService::RemoteLogin(Exchange& x) {
-    auto form = x.ReadForm();
-    if (!form) {
-        return;
-    }
-    std::string name = form->GetOr(field::kUserName, "");
-    std::string password = form->GetOr(field::kPassword, "");
-    const std::string& address = x.req.remote_addr;
+HttpReply CloudService::GetRealAddress(const HttpRequest&, const FormValues&) {
+    return HttpReply::Now(TextAnswer(200, m_config.baseUrl));
+}
+
+HttpReply CloudService::RemoteLogin(const HttpRequest& req, const FormValues& form) {
+    std::string name = form.GetOr(field::kUserName, "");
+    std::string password = form.GetOr(field::kPassword, "");
+    const std::string address = req.peerAddress;
     const auto wait = m_throttle.WaitBefore(name, address, LoginThrottle::Clock::now());
     if (wait.count() > 0) {
-        AnswerText(x.res, 429, TooManyLoginsText(wait));
-        x.res.set_header("Retry-After", std::to_string(wait.count()));
-        return;
+        HttpResponse refusal = TextAnswer(429, TooManyLoginsText(wait));
+        refusal.Set("Retry-After", std::to_string(wait.count()));
+        return HttpReply::Now(refusal);
     }
-    if (name.empty() || password.empty() || !VerifyPassword(m_store.PasswordHash(name), password)) {
-        const auto delay = m_throttle.Failed(name, address, LoginThrottle::Clock::now());
-        AnswerText(x.res, 403, "Wrong user name or password");
-        if (delay.count() > 0) {
-            x.res.set_header("Retry-After", std::to_string(delay.count()));
+    std::string old = CookieValue(req.Header("Cookie"), SessionTable::kCookieName);
+    return HttpReply::Later([this, name, password, address, old] {
+        if (name.empty() || password.empty() ||
+            !VerifyPassword(m_store.PasswordHash(name), password)) {
+            const auto delay = m_throttle.Failed(name, address, LoginThrottle::Clock::now());
+            HttpResponse refusal = TextAnswer(403, "Wrong user name or password");
+            if (delay.count() > 0) {
+                refusal.Set("Retry-After", std::to_string(delay.count()));
+            }
+            return refusal;
         }
-        return;
-    }
-    m_throttle.Succeeded(name, address);
-    std::string old = CookieValue(x.req.get_header_value("Cookie"), SessionTable::kCookieName);
-    std::string token = m_sessions.Open(name, old);
-    x.res.set_header("Set-Cookie", std::string(SessionTable::kCookieName) + "=" + token +
-                                       "; Path=/; HttpOnly; SameSite=Strict");
-    AnswerText(x.res, 200, "OK");
+        m_throttle.Succeeded(name, address);
+        const std::string token = m_sessions.Open(name, old);
+        HttpResponse ok = TextAnswer(200, "OK");
+        ok.Set("Set-Cookie", std::string(SessionTable::kCookieName) + "=" + token +
+                                 "; Path=/; HttpOnly; SameSite=Strict");
+        return ok;
+    });
 }
 
-void CloudService::GetAccessCode(Exchange& x) {
-    auto form = x.ReadForm();
-    if (!form || !x.CheckStamp(*form)) {
-        return;
+HttpReply CloudService::GetAccessCode(const HttpRequest& req, const FormValues& form) {
+    if (auto refusal = StampRefusal(form)) {
+        return HttpReply::Now(*refusal);
     }
-    std::string token = CookieValue(x.req.get_header_value("Cookie"), SessionTable::kCookieName);
+    const std::string token = CookieValue(req.Header("Cookie"), SessionTable::kCookieName);
     auto account = m_sessions.AccountOf(token);
-    std::string user = form->GetOr(field::kUser, "");
     if (!account) {
-        AnswerText(x.res, 403, "Not logged in: log in through php/remoteLogin.php first");
-        return;
+        return HttpReply::Now(
+            TextAnswer(403, "Not logged in: log in through php/remoteLogin.php first"));
     }
-    if (user != *account) {
-        AnswerText(x.res, 403, "Logged in as another account");
-        return;
+    if (form.GetOr(field::kUser, "") != *account) {
+        return HttpReply::Now(TextAnswer(403, "Logged in as another account"));
     }
     auto code = m_store.AccountAccessCode(*account);
-    if (code) {
-        AnswerText(x.res, 200, *code);
-    } else {
-        AnswerText(x.res, 500, "The account has no access code");
-    }
+    return HttpReply::Now(code ? TextAnswer(200, *code)
+                               : TextAnswer(500, "The account has no access code"));
 }
 
-void CloudService::CreateAccessCode(Exchange& x) {
-    auto form = x.ReadForm();
-    if (!form || !x.CheckStamp(*form)) {
-        return;
+HttpReply CloudService::CreateAccessCode(const HttpRequest&, const FormValues& form) {
+    if (auto refusal = StampRefusal(form)) {
+        return HttpReply::Now(*refusal);
     }
     auto code = m_store.CreateVcdCode();
-    if (code) {
-        AnswerText(x.res, 200, *code);
-    } else {
-        AnswerText(x.res, 500, "Could not make a new access code");
-    }
+    return HttpReply::Now(code ? TextAnswer(200, *code)
+                               : TextAnswer(500, "Could not make a new access code"));
 }
 
-void CloudService::UploadFile(Exchange& x) {
-    int number = ++m_uploadRequests;
-    if (!HasLength(x.req)) {
-        AnswerAndClose(x.res, 411, "A Content-Length is required");
-        return;
-    }
-    if (!x.req.is_multipart_form_data()) {
-        AnswerAndClose(x.res, 415, "This endpoint takes a multipart/form-data body");
-        return;
-    }
-    if (number == m_config.failUploadNth) {
-        x.Drain();
-        AnswerAndClose(x.res, 500, "Failed on purpose (test option --fail-upload-nth)");
-        return;
-    }
-    UploadSink sink(m_config.incomingDir, m_config.maxUploadBytes);
-    const bool complete = ReadUploadBody(x.req, x.reader, sink);
-    if (!AnswerTrouble(x.res, sink, complete)) {
-        StoreUpload(x.res, sink);
-    }
-}
-
-bool CloudService::AnswerTrouble(httplib::Response& res, const UploadSink& sink,
-                                 bool complete) const {
-    switch (sink.Trouble()) {
-        case UploadSink::Problem::TooLarge:
-            AnswerAndClose(res, 413, TooLargeText());
-            return true;
-        case UploadSink::Problem::CannotWrite:
-            AnswerAndClose(res, 500, "Could not store the file");
-            return true;
-        case UploadSink::Problem::SecondFile:
-            AnswerAndClose(res, 400, "Only one file part per request");
-            return true;
-        case UploadSink::Problem::FieldTooLong:
-            AnswerAndClose(res, 400, "Field access_code is too long");
-            return true;
-        case UploadSink::Problem::None:
-            break;
-    }
-    if (!complete) {
-        AnswerAndClose(res, 400, "Incomplete or malformed request body");
-    } else if (!sink.HasAccessCode()) {
-        AnswerText(res, 400, "Field access_code is required");
-    } else if (!sink.HasFile()) {
-        AnswerText(res, 400, "Field file is required");
-    } else {
-        return false;
-    }
-    return true;
-}
-
-void CloudService::StoreUpload(httplib::Response& res, UploadSink& sink) {
+HttpResponse CloudService::StoreUpload(UploadSink& sink) {
     if (!m_store.CodeExists(sink.AccessCode())) {
-        AnswerText(res, 404, "Unknown access code");
-        return;
+        return TextAnswer(404, "Unknown access code");
     }
-    std::string storedName = RandomHex(16);
+    const std::string storedName = RandomHex(16);
     StoredUpload upload{sink.ClientFilename(),
                         sink.ContentType(),
                         storedName,
                         static_cast<std::int64_t>(sink.FileSize()),
                         {}};
     if (!sink.Commit(m_config.filesDir, storedName)) {
-        AnswerText(res, 500, "Could not store the file");
-    } else if (!m_store.AddUpload(sink.AccessCode(), upload)) {
-        UploadSink::Remove(m_config.filesDir, storedName);
-        AnswerText(res, 500, "Could not record the file");
-    } else {
-        AnswerText(res, 200, "OK");
+        return TextAnswer(500, "Could not store the file");
     }
+    if (!m_store.AddUpload(sink.AccessCode(), upload)) {
+        UploadSink::Remove(m_config.filesDir, storedName);
+        return TextAnswer(500, "Could not record the file");
+    }
+    return TextAnswer(200, "OK");
 }
 
 std::string CloudService::TooLargeText() const {
     return "File too large: the limit is " + std::to_string(m_config.maxUploadBytes) + " bytes";
 }
 
-void CloudService::AddFile(Exchange& x) {
-    auto form = x.ReadForm();
-    if (!form) {
-        return;
-    }
-    auto code = form->Get(field::kAccessCode);
-    auto file = form->Get(field::kFile);
+HttpReply CloudService::AddFile(const HttpRequest&, const FormValues& form) {
+    auto code = form.Get(field::kAccessCode);
+    auto file = form.Get(field::kFile);
     if (!code || !file) {
-        AnswerText(x.res, 400, "Fields access_code and file are required");
-        return;
+        return HttpReply::Now(TextAnswer(400, "Fields access_code and file are required"));
     }
     if (!m_store.CodeExists(*code)) {
-        AnswerText(x.res, 404, "Unknown access code");
-        return;
+        return HttpReply::Now(TextAnswer(404, "Unknown access code"));
     }
     Registration registration{*file,
-                              form->GetOr(field::kExpire, ""),
-                              form->GetOr(field::kStudyUid, ""),
-                              form->GetOr(field::kSeriesUid, ""),
-                              form->GetOr(field::kSeriesNo, ""),
-                              form->GetOr(field::kPatientId, ""),
+                              form.GetOr(field::kExpire, ""),
+                              form.GetOr(field::kStudyUid, ""),
+                              form.GetOr(field::kSeriesUid, ""),
+                              form.GetOr(field::kSeriesNo, ""),
+                              form.GetOr(field::kPatientId, ""),
                               {}};
-    if (m_store.AddRegistration(*code, registration)) {
-        AnswerText(x.res, 200, "OK");
-    } else {
-        AnswerText(x.res, 500, "Could not record the file");
-    }
+    return HttpReply::Now(m_store.AddRegistration(*code, registration)
+                              ? TextAnswer(200, "OK")
+                              : TextAnswer(500, "Could not record the file"));
 }
 
-void CloudService::Install(httplib::Server& server) {
-    using Handler = void (CloudService::*)(Exchange&);
-    auto post = [&](const std::string& path, Handler handler) {
-        server.Post("/" + path, [this, handler](const httplib::Request& req, httplib::Response& res,
-                                                const httplib::ContentReader& reader) {
-            Exchange x{req, res, reader};
-            (this->*handler)(x);
-        });
-    };
-    post(endpoint::kGetRealAddress, &CloudService::GetRealAddress);
-    post(endpoint::kRemoteLogin, &CloudService::RemoteLogin);
-    post(endpoint::kGetAccessCode, &CloudService::GetAccessCode);
-    post(endpoint::kCreateAccessCode, &CloudService::CreateAccessCode);
-    post(endpoint::kUploadC, &CloudService::UploadFile);
-    post(endpoint::kAddFileSL, &CloudService::AddFile);
-
-    server.Get("/", [](const httplib::Request&, httplib::Response& res) {
-        AnswerHtml(res, 200, IndexPage());
-    });
-    server.Get("/files", [this](const httplib::Request& req, httplib::Response& res) {
-        std::string code = req.get_param_value("code");
-        if (!m_store.CodeExists(code)) {
-            AnswerHtml(res, 404, UnknownCodePage(code));
-            return;
-        }
-        AnswerHtml(res, 200, FilesPage(code, m_store.Uploads(code), m_store.Registrations(code)));
-    });
-
-    // A body declared beyond what its endpoint takes is refused from the head alone, before a
-    // byte of it is read: the refusal reaches the client at once, not after gigabytes.
-    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        const bool upload = req.path == "/" + std::string(endpoint::kUploadC);
-        if (DeclaredLength(req) <=
-            (upload ? m_config.maxUploadBytes + kMaxFormBytes : kMaxFormBytes)) {
-            return httplib::Server::HandlerResponse::Unhandled;
-        }
-        AnswerAndClose(res, 413, upload ? TooLargeText() : kTooLongFormText);
-        return httplib::Server::HandlerResponse::Handled;
-    });
-    server.set_payload_max_length(m_config.maxUploadBytes + kMaxFormBytes);
-    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) {
-            AnswerText(res, res.status, res.status == 404 ? "Not found" : "Request refused");
-        }
-    });
-    server.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-            AnswerText(res, 500, "Internal error");
-        });
+HttpResponse CloudService::FilesPageFor(const HttpRequest& req) {
+    const std::string code = req.Query("code");
+    if (!m_store.CodeExists(code)) {
+        return HtmlAnswer(404, UnknownCodePage(code));
+    }
+    return HtmlAnswer(200, FilesPage(code, m_store.Uploads(code), m_store.Registrations(code)));
 }

@@ -2,20 +2,19 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "DataStore.h"
+#include "HttpExchange.h"
 #include "LoginThrottle.h"
 #include "SessionTable.h"
 
-namespace httplib {
-class Server;
-struct Response;
-}  // namespace httplib
+class FormValues;
 class UploadSink;
 
-// The six endpoints of the cloud service and the page that lists a vCD's files, on top of an
-// httplib server. Answers are plain text; refusals carry a 4xx status and say why.
+// The six endpoints of the cloud service and the page that lists a vCD's files. Answers are
+// plain text; refusals carry a 4xx status and say why.
 class CloudService {
 public:
     struct Config {
@@ -27,20 +26,21 @@ public:
     };
 
     CloudService(DataStore& store, Config config);
-    void Install(httplib::Server& server);
+    // The exchange that answers this request.
+    std::unique_ptr<HttpExchange> Route(const HttpRequest& request);
 
 private:
-    struct Exchange;
-    void GetRealAddress(Exchange& x);
-    void RemoteLogin(Exchange& x);
-    void GetAccessCode(Exchange& x);
-    void CreateAccessCode(Exchange& x);
-    void UploadFile(Exchange& x);
-    // Answers a failed or incomplete upload; false when there is nothing to complain about.
-    bool AnswerTrouble(httplib::Response& res, const UploadSink& sink, bool complete) const;
-    void StoreUpload(httplib::Response& res, UploadSink& sink);
+    class FormExchange;
+    class UploadExchange;
+    using FormHandler = HttpReply (CloudService::*)(const HttpRequest&, const FormValues&);
+    HttpReply GetRealAddress(const HttpRequest& req, const FormValues& form);
+    HttpReply RemoteLogin(const HttpRequest& req, const FormValues& form);
+    HttpReply GetAccessCode(const HttpRequest& req, const FormValues& form);
+    HttpReply CreateAccessCode(const HttpRequest& req, const FormValues& form);
+    HttpReply AddFile(const HttpRequest& req, const FormValues& form);
+    HttpResponse StoreUpload(UploadSink& sink);
+    HttpResponse FilesPageFor(const HttpRequest& req);
     std::string TooLargeText() const;
-    void AddFile(Exchange& x);
 
     DataStore& m_store;
     Config m_config;

@@ -1,23 +1,25 @@
 #include "ServeCommand.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "CloudService.h"
 #include "FolderLock.h"
+#include "HttpServer.h"
 #include "ServiceExit.h"
-#include "ServiceServer.h"
 
 namespace {
 
-// Signals are taken by one thread with sigwait, so that stopping the server happens outside a
-// signal handler. Must run before any other thread starts, so that they all inherit the mask.
+// Signals are taken by the main thread with sigwait, so that stopping the server happens
+// outside a signal handler. Must run before any other thread starts, so that they all inherit
+// the mask.
 sigset_t BlockStopSignals() {
     sigset_t stop;
     sigemptyset(&stop);
@@ -29,12 +31,52 @@ sigset_t BlockStopSignals() {
     return stop;
 }
 
-// httplib's own choice adds SO_REUSEPORT, with which a second service binds the same port
-// without error and the kernel splits the clients between the two. SO_REUSEADDR alone only lets
-// a restart bind while old connections linger in TIME_WAIT.
-void ListenSocketOptions(int sock) {
+// A listening socket on host:port (port 0: any free one), or -1 with errno set. SO_REUSEADDR
+// only lets a restart bind while old connections linger in TIME_WAIT; SO_REUSEPORT is left off,
+// since with it a second service would bind the same port and the kernel split the clients.
+int Listen(const std::string& host, int port) {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+    if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<uint16_t>(port));
+        length = sizeof *v4;
+    } else if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<uint16_t>(port));
+        length = sizeof *v6;
+    } else {
+        errno = EINVAL;
+        return -1;
+    }
+    const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
     int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (address.ss_family == AF_INET6) {
+        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(fd, SOMAXCONN) != 0) {
+        const int cause = errno;
+        ::close(fd);
+        errno = cause;
+        return -1;
+    }
+    return fd;
+}
+
+int BoundPort(int fd) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return address.ss_family == AF_INET6
+               ? ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port)
+               : ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
 }
 
 }  // namespace
@@ -55,27 +97,16 @@ int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore&
     sigset_t stop = BlockStopSignals();
     folder.ClearIncoming();
 
-    ServiceServer server(!options.quiet);
-    server.set_socket_options(ListenSocketOptions);
-    // httplib writes an answer's headers and its body in two sends. With Nagle on, the body waits
-    // for the client's delayed ACK of the headers: about 40 ms on every kept-alive request. The
-    // option must be set before binding: it goes on the listening socket and accepted sockets
-    // inherit it from there, so setting it later changes nothing.
-    server.set_tcp_nodelay(true);
-    int port = options.listenPort;
-    errno = 0;
-    bool bound = port == 0 ? (port = server.bind_to_any_port(options.listenHost)) > 0
-                           : server.bind_to_port(options.listenHost, port);
-    if (!bound) {
+    const int listening = Listen(options.listenHost, options.listenPort);
+    if (listening < 0) {
         const int cause = errno;
-        std::fprintf(stderr, "cirrolift-service: cannot listen on %s port %d%s%s\n",
-                     options.listenHost.c_str(), options.listenPort, cause ? ": " : "",
-                     cause == EADDRINUSE ? "the port is taken by another program"
-                     : cause             ? std::strerror(cause)
-                                         : "");
+        std::fprintf(
+            stderr, "cirrolift-service: cannot listen on %s port %d: %s\n",
+            options.listenHost.c_str(), options.listenPort,
+            cause == EADDRINUSE ? "the port is taken by another program" : std::strerror(cause));
         return kServiceExitPortTaken;
     }
-    server.WidenBacklog();
+    const int port = BoundPort(listening);
 
     CloudService::Config config;
     config.baseUrl = BaseUrlFor(options.listenHost, port);
@@ -87,8 +118,15 @@ int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore&
     config.maxUploadBytes = options.maxUploadBytes;
     config.failUploadNth = options.failUploadNth;
     CloudService service(store, config);
-    service.Install(server);
 
+    HttpServer::Limits limits;
+    HttpServer server([&service](const HttpRequest& req) { return service.Route(req); }, limits,
+                      !options.quiet);
+    if (!server.Start(listening, nullptr, error)) {
+        ::close(listening);
+        std::fprintf(stderr, "cirrolift-service: %s\n", error.c_str());
+        return kServiceExitFailed;
+    }
     if (options.failUploadNth > 0) {
         std::fprintf(stderr, "cirrolift-service: TEST OPTION: upload request %d will fail\n",
                      options.failUploadNth);
@@ -97,11 +135,8 @@ int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore&
     std::printf("%s\n", BaseUrlFor(options.listenHost, port).c_str());
     std::fflush(stdout);
 
-    std::thread([&server, stop] {
-        int received = 0;
-        sigwait(&stop, &received);
-        server.stop();
-    }).detach();
-    bool served = server.listen_after_bind();
-    return served ? kServiceExitOk : kServiceExitFailed;
+    int received = 0;
+    sigwait(&stop, &received);
+    server.Stop();
+    return kServiceExitOk;
 }

@@ -35,11 +35,18 @@ UploadSink::UploadSink(std::string incomingDir, std::uint64_t maxFileBytes)
     : m_incomingDir(std::move(incomingDir)), m_maxFileBytes(maxFileBytes) {}
 
 UploadSink::~UploadSink() {
+    Discard();
+}
+
+void UploadSink::Discard() {
     if (m_fd >= 0) {
         ::close(m_fd);
+        m_fd = -1;
+        m_closed = true;
     }
     if (!m_tempPath.empty()) {
         ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
     }
 }
 

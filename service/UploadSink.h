@@ -32,6 +32,9 @@ public:
 
     // Flushes the file and moves it to filesDir/storedName. False when that fails.
     bool Commit(const std::string& filesDir, const std::string& storedName);
+    // Removes a file not committed, before the answer goes out: whoever reads the answer finds
+    // no trace of a refused upload.
+    void Discard();
     // Removes a committed file again (its record could not be stored).
     static void Remove(const std::string& filesDir, const std::string& storedName);
 
