@@ -42,7 +42,7 @@ ordered_json SettingsJson(const ReportSettings& settings) {
 }
 
 ordered_json TotalsJson(const RunReport& report) {
-    int counts[3] = {0, 0, 0};
+    int counts[4] = {0, 0, 0, 0};
     uint64_t bytesSent = 0;
     for (const ReportedFile& file : report.files) {
         ++counts[static_cast<int>(file.outcome)];
@@ -54,7 +54,7 @@ ordered_json TotalsJson(const RunReport& report) {
     totals["files"] = report.files.size();
     totals["sent"] = counts[static_cast<int>(FileOutcome::Sent)];
     totals["failed"] = counts[static_cast<int>(FileOutcome::Failed)];
-    totals["skipped"] = counts[static_cast<int>(FileOutcome::Skipped)];
+    totals["skipped"] = counts[static_cast<int>(FileOutcome::NotStarted)];
     totals["unreadable"] = report.unreadable.size();
     totals["bytesSent"] = bytesSent;
     return totals;
@@ -88,10 +88,9 @@ ordered_json Document(const RunReport& report) {
 }
 
 FileOutcome OutcomeNamed(const std::string& name) {
-    for (FileOutcome outcome : {FileOutcome::Sent, FileOutcome::Failed, FileOutcome::Skipped}) {
-        if (name == FileOutcomeName(outcome)) {
-            return outcome;
-        }
+    FileOutcome outcome = FileOutcome::Failed;
+    if (FileOutcomeFromName(name, outcome) && outcome != FileOutcome::Uncertain) {
+        return outcome;
     }
     throw std::invalid_argument("unknown outcome \"" + name + "\"");
 }
@@ -127,18 +126,6 @@ void ReadDocument(const json& doc, RunReport& report) {
 }
 
 }  // namespace
-
-const char* FileOutcomeName(FileOutcome outcome) {
-    switch (outcome) {
-        case FileOutcome::Sent:
-            return "sent";
-        case FileOutcome::Failed:
-            return "failed";
-        case FileOutcome::Skipped:
-            break;
-    }
-    return "skipped";
-}
 
 std::string RunReportJson(const RunReport& report) {
     return Document(report).dump(2, ' ', false, json::error_handler_t::replace) + "\n";

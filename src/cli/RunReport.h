@@ -6,23 +6,15 @@
 #include <vector>
 
 #include "cli/CliSettings.h"
-
-// How one file of a run ended.
-enum class FileOutcome { Sent, Failed, Skipped };
+#include "upload/RunRecord.h"
 
 struct ReportedFile {
     std::string path;              // as listed for the upload
     std::optional<uint64_t> size;  // on disk as the run began; unset when it could not be read
-    FileOutcome outcome = FileOutcome::Skipped;  // skipped: never started (cancel, give-up)
+    FileOutcome outcome = FileOutcome::NotStarted;  // skipped: never started (cancel, give-up)
     std::string reason;                          // why not sent
     int tries = 0;                               // requests made for it, retries counted
     double seconds = 0;
-};
-
-// A path the folder scan could not read: nothing under it was considered.
-struct UnreadablePath {
-    std::string path;
-    std::string reason;
 };
 
 // The values a run was made with, so that its report says what it did.
@@ -60,5 +52,3 @@ std::string RunReportJson(const RunReport& report);
 // Reads a document RunReportJson wrote: the service, destination, access code and files are
 // required. False with the reason in error otherwise.
 bool ParseRunReport(const std::string& text, RunReport& report, std::string& error);
-
-const char* FileOutcomeName(FileOutcome outcome);

@@ -76,6 +76,10 @@ private:
     std::string m_strErrorText;
 };
 
+// The length of the regular file the path leads to (through links); false for anything else or
+// when it cannot be opened or measured.
+bool RegularFileSize(const std::string& path, std::uint64_t& size);
+
 // A folder's identity: two paths (through links) to the same folder give the same one.
 struct FolderIdentity {
     std::uint64_t volume = 0;  // the device, or the volume's serial number

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "upload/RunRecord.h"
+
 // The four notifications the upload worker sends its front end, named as the window registers
 // them. Parameters (wParam, lParam):
 //   DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG  (files in the job, files sent), or
@@ -78,4 +80,15 @@ public:
     virtual void OnUploadRunEnded(UploadRunEnd /*end*/, uint32_t /*notStarted*/) {}
     // The run failed before its first file (not when it was cancelled): why.
     virtual void OnUploadSetupFailed(const UploadSetupFailure& /*failure*/) {}
+
+    // The run record as it fills, for the front ends' lists, reports and the history of runs.
+    // The run has begun: its service, destination, start time and its files, none started yet
+    // (the access code too, when it already has one).
+    virtual void OnRunStarted(const RunRecord& /*record*/) {}
+    // The access code the run will use, as soon as it has one.
+    virtual void OnRunAccessCode(const std::string& /*code*/) {}
+    // The file at `index` (0-based, in the record's files) has ended.
+    virtual void OnRunFileEnded(uint32_t /*index*/, const FileRecord& /*file*/) {}
+    // The run has ended, before its terminated notification: the whole record.
+    virtual void OnRunEnded(const RunRecord& /*record*/) {}
 };
