@@ -32,14 +32,11 @@ AccessCodeAnswer AskForAccessCode(const std::string& realAddress, const std::str
                                   const std::atomic<bool>* cancel) {
     const char* path = userName.empty() ? endpoint::kCreateAccessCode : endpoint::kGetAccessCode;
     const std::string url = BuildEndpointUrl(realAddress, path);
-    const RetriedPost result = PostWithRetries(
-        [&](const RequestControl& control) {
-            return PostUrlEncodedForm(url, AccessCodeFields(userName), session, control);
-        },
-        policy, cancel, RetryWatch{session.Observer(), url});
+    const RequestResult result =
+        PostFormWithRetries(url, AccessCodeFields(userName), session, policy, cancel);
     AccessCodeAnswer answer;
-    if (!result.sent) {
-        answer.unreached = !result.answered;
+    if (!result.IsSent()) {
+        answer.unreached = result.answer.status == 0;
         answer.cause = result.cause;
         return answer;
     }

@@ -22,6 +22,8 @@ struct PostAnswer {
 struct RequestControl {
     const std::atomic<bool>* cancel = nullptr;
     std::chrono::milliseconds totalTimeout{0};
+    // Whether the transport may send the body again by itself (FormPostClient::SetResendable).
+    bool resendable = true;
 };
 
 // One request made the way every caller makes it: a fresh FormPostClient with the session

@@ -13,6 +13,9 @@ inline constexpr const char* kLogoffButton = "Logoff...";
 inline constexpr const char* kEnterUserName = "Enter user name first";
 inline constexpr const char* kEnterPassword = "Enter password first";
 
+// A request stopped by its caller.
+inline constexpr const char* kRequestCancelled = "Request cancelled";
+
 // The causes put after a fixed text ("Failed to connect to the Norvane Cloud: ...").
 inline constexpr const char* kAnsweredHttp = "the service answered HTTP ";  // then the status
 inline constexpr const char* kNotAnHttpAddress =

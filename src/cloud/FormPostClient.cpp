@@ -25,23 +25,29 @@ constexpr int kMaxRedirects = 5;
 constexpr long kMinUploadBuffer = 16 * 1024;
 constexpr long kMaxUploadBuffer = 2 * 1024 * 1024;
 
-// Failures of the network or of the service, which a later try may not meet; the rest are this
-// side's own (a bad address, a protocol it does not speak, a file it cannot read).
-RequestFailure FailureKindOf(CURLcode code) {
+// Failures of the network or of the service, which a later try may not meet, split by whether
+// the request can have reached the service; the rest are this side's own (a bad address, a
+// protocol it does not speak, a file it cannot read). `connected`: a connection to the service
+// (or its proxy) stood when the failure came.
+RequestFailure FailureKindOf(CURLcode code, bool connected) {
     switch (code) {
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_CONNECT:
+        case CURLE_SSL_CONNECT_ERROR:
+            return RequestFailure::Unreached;
+        case CURLE_OPERATION_TIMEDOUT:
+            return connected ? RequestFailure::Interrupted : RequestFailure::Unreached;
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_PARTIAL_FILE:
-        case CURLE_OPERATION_TIMEDOUT:
-        case CURLE_SSL_CONNECT_ERROR:
         case CURLE_GOT_NOTHING:
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
         case CURLE_HTTP2:
         case CURLE_HTTP2_STREAM:
-            return RequestFailure::Transport;
+        // A kept-alive connection died under a body that may not be sent twice.
+        case CURLE_SEND_FAIL_REWIND:
+            return RequestFailure::Interrupted;
         default:
             return RequestFailure::Local;
     }
@@ -65,7 +71,7 @@ public:
     std::unique_ptr<FormPostResponse> Send(std::size_t pieceSize, bool useSystemProxy,
                                            const ProgressHandler& progress,
                                            const std::atomic<bool>* cancel,
-                                           std::chrono::milliseconds totalTimeout);
+                                           std::chrono::milliseconds totalTimeout, bool resendable);
 
 private:
     struct Lease {
@@ -78,7 +84,8 @@ private:
     void Configure(CURL* h, const CurlSlist& headers, bool withBody, bool useSystemProxy);
     long PerformOnce(CURL* h);
     std::string NextHop(CURL* h, long status, int hop);
-    [[noreturn]] void Fail(CURLcode code, const std::string& transportText, long osErrno) const;
+    [[noreturn]] void Fail(CURLcode code, const std::string& transportText, long osErrno,
+                           bool connected) const;
     void Observe(long status, const std::string& failure,
                  std::chrono::steady_clock::time_point start) const;
 
@@ -99,6 +106,7 @@ private:
     const ProgressHandler* m_progress = nullptr;
     const std::atomic<bool>* m_cancel = nullptr;
     std::chrono::milliseconds m_totalTimeout{0};
+    bool m_resendable = true;
     std::exception_ptr m_failure;
     std::string m_answer;
     bool m_answerCut = false;  // the answer passed its cap and the transfer was ended there
@@ -163,8 +171,12 @@ void FormPostClient::Request::Configure(CURL* h, const CurlSlist& headers, bool 
         SetOption(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.Length()));
         SetOption(h, CURLOPT_READFUNCTION, &Request::OnRead);
         SetOption(h, CURLOPT_READDATA, self);
-        SetOption(h, CURLOPT_SEEKFUNCTION, &Request::OnSeek);
-        SetOption(h, CURLOPT_SEEKDATA, self);
+        // Without a way to rewind, curl cannot send the body again on a fresh connection when a
+        // kept-alive one turns out dead after the send: it fails the request instead.
+        if (m_resendable) {
+            SetOption(h, CURLOPT_SEEKFUNCTION, &Request::OnSeek);
+            SetOption(h, CURLOPT_SEEKDATA, self);
+        }
         SetOption(
             h, CURLOPT_UPLOAD_BUFFERSIZE,
             std::clamp(static_cast<long>(std::min<std::size_t>(m_pieceSize, kMaxUploadBuffer)),
@@ -176,7 +188,8 @@ void FormPostClient::Request::Configure(CURL* h, const CurlSlist& headers, bool 
 
 std::unique_ptr<FormPostResponse> FormPostClient::Request::Send(
     std::size_t pieceSize, bool useSystemProxy, const ProgressHandler& progress,
-    const std::atomic<bool>* cancel, std::chrono::milliseconds totalTimeout) {
+    const std::atomic<bool>* cancel, std::chrono::milliseconds totalTimeout, bool resendable) {
+    m_resendable = resendable;
     m_pieceSize = std::max<std::size_t>(pieceSize, 1);
     m_progress = progress ? &progress : nullptr;
     m_cancel = cancel;
@@ -230,8 +243,13 @@ long FormPostClient::Request::PerformOnce(CURL* h) {
         const std::string text = TransportText(code, m_url, m_errorText);
         long osErrno = 0;
         curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
+        // A connection stood when it made one, or when it took a kept-alive one and began.
+        curl_off_t connectTime = 0;
+        curl_off_t pretransferTime = 0;
+        curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectTime);
+        curl_easy_getinfo(h, CURLINFO_PRETRANSFER_TIME_T, &pretransferTime);
         Observe(0, text, start);
-        Fail(code, text, osErrno);
+        Fail(code, text, osErrno, connectTime > 0 || pretransferTime > 0);
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
@@ -276,12 +294,12 @@ std::string FormPostClient::Request::NextHop(CURL* h, long status, int hop) {
     return WithLowerCaseScheme(next);
 }
 
-void FormPostClient::Request::Fail(CURLcode code, const std::string& transportText,
-                                   long osErrno) const {
+void FormPostClient::Request::Fail(CURLcode code, const std::string& transportText, long osErrno,
+                                   bool connected) const {
     if (code == CURLE_ABORTED_BY_CALLBACK && m_cancel != nullptr && m_cancel->load()) {
-        throw FormPostError("Request cancelled", RequestFailure::Cancelled);
+        throw FormPostError(cloudtext::kRequestCancelled, RequestFailure::Cancelled);
     }
-    throw FormPostError("Request failed: " + transportText, FailureKindOf(code),
+    throw FormPostError("Request failed: " + transportText, FailureKindOf(code, connected),
                         TransportCause(code, osErrno, m_url, m_errorText));
 }
 
@@ -359,6 +377,10 @@ void FormPostClient::SetTotalTimeout(std::chrono::milliseconds limit) {
     m_totalTimeout = limit;
 }
 
+void FormPostClient::SetResendable(bool resendable) {
+    m_resendable = resendable;
+}
+
 void FormPostClient::BeginPostContext(const std::string& url, std::uint32_t /*flags*/) {
     Begin(url, false);
 }
@@ -423,5 +445,6 @@ std::unique_ptr<FormPostResponse> FormPostClient::ProceedContext(std::size_t pie
         throw FormPostError("The request has already been answered");
     }
     m_answered = true;  // used once, even when it fails
-    return m_request->Send(pieceSize, m_sessionOptionsSet, m_progress, m_cancel, m_totalTimeout);
+    return m_request->Send(pieceSize, m_sessionOptionsSet, m_progress, m_cancel, m_totalTimeout,
+                           m_resendable);
 }

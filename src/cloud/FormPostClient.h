@@ -82,6 +82,11 @@ public:
     // A limit on the whole request, connection and answer included; zero (the default) means
     // none, so that a large file on a slow line still goes while bytes move.
     void SetTotalTimeout(std::chrono::milliseconds limit);
+    // Whether the transport may send the body again on its own, as it does when a kept-alive
+    // connection turns out dead under it (on by default). A request that changes the service's
+    // state turns it off, so that it never arrives twice without the caller's knowing: the
+    // request then fails as interrupted.
+    void SetResendable(bool resendable);
 
     class Request;
 
@@ -94,6 +99,7 @@ private:
     ProgressHandler m_progress;
     const std::atomic<bool>* m_cancel = nullptr;
     std::chrono::milliseconds m_totalTimeout{0};
+    bool m_resendable = true;
     std::unique_ptr<Request> m_request;
     bool m_answered = false;
 };

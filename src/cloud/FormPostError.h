@@ -5,11 +5,14 @@
 
 #include "support/TextRules.h"
 
-// What kind of failure ended a request, for the decision whether trying again can help.
+// What kind of failure ended a request, for the decision whether trying again can help and
+// whether the service may have acted on it.
 enum class RequestFailure {
-    Local,      // this side: a bad address, a file that cannot be read, too many redirects
-    Transport,  // the network or the service: refused, reset, no answer within the limits
-    Cancelled,  // the caller asked the request to stop
+    Local,        // this side: a bad address, a file that cannot be read, too many redirects
+    Unreached,    // the request never reached the service: no such host, refused, no connection
+                  // in time, a failed TLS handshake
+    Interrupted,  // it left, and then the connection broke or no answer came within the limits
+    Cancelled,    // the caller asked the request to stop
 };
 
 // The one exception that leaves the form-post client: every failure of a request (a bad or

@@ -4,6 +4,7 @@
 #include <random>
 #include <thread>
 
+#include "cloud/CloudTexts.h"
 #include "cloud/RequestCause.h"
 
 namespace {
@@ -46,64 +47,103 @@ bool WaitUntil(Clock::time_point until, const std::atomic<bool>* cancel) {
 
 }  // namespace
 
-TryVerdict JudgeFailure(RequestFailure kind) {
-    return kind == RequestFailure::Transport ? TryVerdict::Retry : TryVerdict::Final;
-}
-
-TryVerdict JudgeStatus(long status) {
-    if (status >= 200 && status <= 299) {
-        return TryVerdict::Sent;
+TryVerdict JudgeTry(const TryEnd& end, bool repeatable) {
+    if (end.status != 0) {
+        if (end.status >= 200 && end.status <= 299) {
+            return TryVerdict::Sent;
+        }
+        switch (end.status) {
+            case 408:
+            case 429:
+            case 503:
+                return TryVerdict::Retry;
+            case 500:
+            case 502:
+            case 504:
+                return repeatable ? TryVerdict::Retry : TryVerdict::Uncertain;
+            default:
+                return TryVerdict::Final;
+        }
     }
-    switch (status) {
-        case 408:
-        case 429:
-        case 500:
-        case 502:
-        case 503:
-        case 504:
+    switch (end.failure) {
+        case RequestFailure::Unreached:
             return TryVerdict::Retry;
-        default:
-            return TryVerdict::Final;
+        case RequestFailure::Interrupted:
+            return repeatable ? TryVerdict::Retry : TryVerdict::Uncertain;
+        case RequestFailure::Cancelled:
+            return repeatable ? TryVerdict::Final : TryVerdict::Uncertain;
+        case RequestFailure::Local:
+            break;
     }
+    return TryVerdict::Final;
 }
 
-RetriedPost PostWithRetries(const PostTry& attempt, const RetryPolicy& policy,
-                            const std::atomic<bool>* cancel, const RetryWatch& watch) {
+namespace {
+
+// How the request ended, from the verdict on its last try.
+RequestEnd EndOf(TryVerdict verdict, const TryEnd& end) {
+    switch (verdict) {
+        case TryVerdict::Sent:
+            return RequestEnd::Sent;
+        case TryVerdict::Uncertain:
+            return RequestEnd::Uncertain;
+        case TryVerdict::Retry:
+        case TryVerdict::Final:
+            break;
+    }
+    if (end.status != 0) {
+        return RequestEnd::Answered;
+    }
+    switch (end.failure) {
+        case RequestFailure::Unreached:
+            return RequestEnd::Unreached;
+        case RequestFailure::Interrupted:
+            return RequestEnd::Uncertain;
+        case RequestFailure::Cancelled:
+            return RequestEnd::Cancelled;
+        case RequestFailure::Local:
+            break;
+    }
+    return RequestEnd::Local;
+}
+
+}  // namespace
+
+RequestResult PostWithRetries(const PostTry& attempt, const RetryPolicy& policy,
+                              const std::atomic<bool>* cancel, const RetryWatch& watch) {
     const Clock::time_point start = Clock::now();
     const bool limited = policy.deadline.count() > 0;
     const Clock::time_point end = start + policy.deadline;
-    RetriedPost result;
+    RequestResult result;
     for (;;) {
         RequestControl control;
         control.cancel = cancel;
+        control.resendable = policy.repeatable;
         if (limited) {
             control.totalTimeout = std::max(
                 milliseconds(1), std::chrono::duration_cast<milliseconds>(end - Clock::now()));
         }
         ++result.tries;
-        TryVerdict verdict;
+        TryEnd tryEnd;
         try {
             result.answer = attempt(control);
-            result.answered = true;
-            result.error.clear();
-            verdict = JudgeStatus(result.answer.status);
-            result.cause = verdict == TryVerdict::Sent
-                               ? std::string()
-                               : AnsweredCause(result.answer.status, watch.url);
+            tryEnd.status = result.answer.status;
+            result.cause = AnsweredCause(result.answer.status, watch.url);
         } catch (const FormPostError& error) {
-            result.answered = false;
-            result.failure = error.Kind();
-            result.error = error.what();
+            result.answer = PostAnswer();
+            tryEnd.failure = error.Kind();
             result.cause = error.Cause();
-            verdict = JudgeFailure(error.Kind());
         }
-        result.sent = verdict == TryVerdict::Sent;
+        const TryVerdict verdict = JudgeTry(tryEnd, policy.repeatable);
+        result.end = EndOf(verdict, tryEnd);
+        if (verdict == TryVerdict::Sent) {
+            result.cause.clear();
+        }
         if (verdict != TryVerdict::Retry || result.tries >= policy.tries) {
             return result;
         }
         const Clock::time_point next =
-            Clock::now() +
-            BackOff(policy, result.tries, result.answered ? result.answer.retryAfterSeconds : 0);
+            Clock::now() + BackOff(policy, result.tries, result.answer.retryAfterSeconds);
         if (limited && next >= end) {
             return result;  // no time left for another try: the last one stands
         }
@@ -113,11 +153,31 @@ RetriedPost PostWithRetries(const PostTry& attempt, const RetryPolicy& policy,
                 std::chrono::duration_cast<milliseconds>(next - Clock::now()), result.cause});
         }
         if (!WaitUntil(next, cancel)) {
-            result.answered = false;
-            result.failure = RequestFailure::Cancelled;
-            result.error = "Request cancelled";
-            result.cause = result.error;
+            // Stopped between tries: the last try's verdict said the service did not take it.
+            result.end = RequestEnd::Cancelled;
+            result.cause = cloudtext::kRequestCancelled;
             return result;
         }
     }
+}
+
+RequestResult PostFormWithRetries(const std::string& url, const std::vector<FormField>& fields,
+                                  CloudSession& session, const RetryPolicy& policy,
+                                  const std::atomic<bool>* cancel) {
+    return PostWithRetries(
+        [&](const RequestControl& control) {
+            return PostUrlEncodedForm(url, fields, session, control);
+        },
+        policy, cancel, RetryWatch{session.Observer(), url});
+}
+
+RequestResult PostUploadWithRetries(const std::string& url, const std::vector<FormField>& fields,
+                                    CloudSession& session, const RetryPolicy& policy,
+                                    const FormPostClient::ProgressHandler& progress,
+                                    const std::atomic<bool>* cancel) {
+    return PostWithRetries(
+        [&](const RequestControl& control) {
+            return PostMultipartForm(url, fields, session, progress, control);
+        },
+        policy, cancel, RetryWatch{session.Observer(), url});
 }

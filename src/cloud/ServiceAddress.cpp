@@ -28,13 +28,9 @@ bool IsUsableAddress(const std::string& address) {
 RealAddressLookup LookUpRealAddress(const std::string& serviceAddress, CloudSession& session,
                                     const RetryPolicy& policy, const std::atomic<bool>* cancel) {
     const std::string url = BuildEndpointUrl(serviceAddress, endpoint::kGetRealAddress);
-    const RetriedPost result = PostWithRetries(
-        [&](const RequestControl& control) {
-            return PostUrlEncodedForm(url, {}, session, control);
-        },
-        policy, cancel, RetryWatch{session.Observer(), url});
+    const RequestResult result = PostFormWithRetries(url, {}, session, policy, cancel);
     RealAddressLookup lookup;
-    if (!result.sent) {
+    if (!result.IsSent()) {
         lookup.cause = result.cause;  // an error page is not an address, whatever it says
         return lookup;
     }

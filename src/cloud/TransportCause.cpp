@@ -56,6 +56,9 @@ Phrase PhraseOf(CURLcode code, long osErrno) {
             return {"the answer was not HTTP", true};
         case CURLE_PARTIAL_FILE:
             return {"the answer was cut short", false};
+        case CURLE_SEND_FAIL_REWIND:
+            return {"the connection closed before an answer, and the request may not be sent twice",
+                    false};
         case CURLE_UNSUPPORTED_PROTOCOL:
             return {"a protocol other than http or https", true};
         default:

@@ -17,8 +17,8 @@
 namespace {
 
 // Why a request did not go, for the person: the service's status, or the failure's text.
-std::string ReasonFor(const char* what, const RetriedPost& outcome) {
-    if (outcome.answered) {
+std::string ReasonFor(const char* what, const RequestResult& outcome) {
+    if (outcome.end == RequestEnd::Answered) {
         return std::string(what) + kReasonHttpStatus + std::to_string(outcome.answer.status);
     }
     return std::string(what) + outcome.cause;
@@ -80,10 +80,9 @@ UploadRunEnd FileTransfers::End() const {
 void FileTransfers::Lane() {
     uint32_t index = 0;
     while (Claim(index)) {
-        RetriedPost last;
+        RequestResult last;
         const UploadFileResult result = SendFile(index, last);
-        Finish(result,
-               !result.bSent && !last.answered && last.failure == RequestFailure::Transport);
+        Finish(result, !result.bSent && last.IsTransportFailure());
     }
 }
 
@@ -100,31 +99,31 @@ bool FileTransfers::Claim(uint32_t& index) {
     return true;
 }
 
-UploadFileResult FileTransfers::SendFile(uint32_t index, RetriedPost& outcome) {
+UploadFileResult FileTransfers::SendFile(uint32_t index, RequestResult& outcome) {
     const auto start = std::chrono::steady_clock::now();
     UploadFileResult result;
     result.nIndex = index;
     result.strPath = m_job.m_files[index - 1];
     outcome = Upload(index, result.nSize);
     result.nTries = outcome.tries;
-    if (!outcome.sent) {
+    if (!outcome.IsSent()) {
         result.strReason = ReasonFor(kReasonUploadFailed, outcome);
     } else {
         // Only a file whose bytes arrived is registered: the service would list a file it does
         // not hold.
         outcome = Register(index);
         result.nTries += outcome.tries;
-        if (!outcome.sent) {
+        if (!outcome.IsSent()) {
             result.strReason = ReasonFor(kReasonRegisterFailed, outcome);
         }
     }
-    result.bSent = outcome.sent;
+    result.bSent = outcome.IsSent();
     result.dSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
 }
 
-RetriedPost FileTransfers::Upload(uint32_t index, uint64_t& bodySize) {
+RequestResult FileTransfers::Upload(uint32_t index, uint64_t& bodySize) {
     const std::string url = BuildEndpointUrl(m_strAddress, endpoint::kUploadC);
     const std::vector<FormField> fields = {
         {field::kAccessCode, m_strCode, PARAM_TEXT},
@@ -136,14 +135,12 @@ RetriedPost FileTransfers::Upload(uint32_t index, uint64_t& bodySize) {
         std::lock_guard<std::mutex> guard(m_lock);
         m_owner.OnUploadBytesSent(index, done, size);
     };
-    return PostWithRetries(
-        [&](const RequestControl& control) {
-            return PostMultipartForm(url, fields, m_session, progress, control);
-        },
-        m_policy, &m_job.m_bCancel, RetryWatch{m_session.Observer(), url});
+    return PostUploadWithRetries(url, fields, m_session, m_policy, progress, &m_job.m_bCancel);
 }
 
-RetriedPost FileTransfers::Register(uint32_t index) {
+// A registration is what makes the service list the file: it is tried again only when it
+// provably did not arrive, so that no file is listed twice by our own doing.
+RequestResult FileTransfers::Register(uint32_t index) {
     const std::string url = BuildEndpointUrl(m_strAddress, endpoint::kAddFileSL);
     const std::vector<FormField> fields = {
         {field::kAccessCode, m_strCode, PARAM_TEXT},
@@ -154,11 +151,9 @@ RetriedPost FileTransfers::Register(uint32_t index) {
         {field::kPatientId, "", PARAM_TEXT},
         {field::kFile, FileBaseName(m_job.m_files[index - 1]), PARAM_TEXT},
     };
-    return PostWithRetries(
-        [&](const RequestControl& control) {
-            return PostUrlEncodedForm(url, fields, m_session, control);
-        },
-        m_policy, &m_job.m_bCancel, RetryWatch{m_session.Observer(), url});
+    RetryPolicy policy = m_policy;
+    policy.repeatable = false;
+    return PostFormWithRetries(url, fields, m_session, policy, &m_job.m_bCancel);
 }
 
 // Counts the file and tells the front end. Files in a row that found the service unreachable,

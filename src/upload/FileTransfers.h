@@ -38,9 +38,9 @@ private:
     void Lane();
     bool Claim(uint32_t& index);
     // The file's two requests; `outcome` is the last request's, to judge a failure's kind.
-    UploadFileResult SendFile(uint32_t index, RetriedPost& outcome);
-    RetriedPost Upload(uint32_t index, uint64_t& bodySize);
-    RetriedPost Register(uint32_t index);
+    UploadFileResult SendFile(uint32_t index, RequestResult& outcome);
+    RequestResult Upload(uint32_t index, uint64_t& bodySize);
+    RequestResult Register(uint32_t index);
     void Finish(const UploadFileResult& result, bool transportFailure);
 
     CUploadJob& m_job;

@@ -17,24 +17,33 @@ namespace {
 using Action = RawHttpServer::Action;
 using Reply = RawHttpServer::Reply;
 
+// The one table: every status and failure kind, for a request that may arrive twice (an upload)
+// and one that may not (a registration).
 TEST(TryVerdict, OneTableDecidesEveryRequest) {
+    using V = TryVerdict;
+    using F = RequestFailure;
     const struct {
         long status;
-        TryVerdict verdict;
-    } statuses[] = {
-        {200, TryVerdict::Sent},  {204, TryVerdict::Sent},  {408, TryVerdict::Retry},
-        {429, TryVerdict::Retry}, {500, TryVerdict::Retry}, {502, TryVerdict::Retry},
-        {503, TryVerdict::Retry}, {504, TryVerdict::Retry}, {302, TryVerdict::Final},
-        {400, TryVerdict::Final}, {401, TryVerdict::Final}, {403, TryVerdict::Final},
-        {404, TryVerdict::Final}, {413, TryVerdict::Final}, {501, TryVerdict::Final},
-        {505, TryVerdict::Final},
+        F failure;
+        V repeatable;
+        V once;  // the verdict for a request that must not arrive twice
+    } cases[] = {
+        {200, F::Local, V::Sent, V::Sent},           {204, F::Local, V::Sent, V::Sent},
+        {408, F::Local, V::Retry, V::Retry},         {429, F::Local, V::Retry, V::Retry},
+        {503, F::Local, V::Retry, V::Retry},         {500, F::Local, V::Retry, V::Uncertain},
+        {502, F::Local, V::Retry, V::Uncertain},     {504, F::Local, V::Retry, V::Uncertain},
+        {302, F::Local, V::Final, V::Final},         {400, F::Local, V::Final, V::Final},
+        {403, F::Local, V::Final, V::Final},         {404, F::Local, V::Final, V::Final},
+        {413, F::Local, V::Final, V::Final},         {501, F::Local, V::Final, V::Final},
+        {505, F::Local, V::Final, V::Final},         {0, F::Unreached, V::Retry, V::Retry},
+        {0, F::Interrupted, V::Retry, V::Uncertain}, {0, F::Cancelled, V::Final, V::Uncertain},
+        {0, F::Local, V::Final, V::Final},
     };
-    for (const auto& c : statuses) {
-        EXPECT_EQ(JudgeStatus(c.status), c.verdict) << c.status;
+    for (const auto& c : cases) {
+        const TryEnd end{c.status, c.failure};
+        EXPECT_EQ(JudgeTry(end, true), c.repeatable) << c.status << " " << int(c.failure);
+        EXPECT_EQ(JudgeTry(end, false), c.once) << c.status << " " << int(c.failure);
     }
-    EXPECT_EQ(JudgeFailure(RequestFailure::Transport), TryVerdict::Retry);
-    EXPECT_EQ(JudgeFailure(RequestFailure::Local), TryVerdict::Final);
-    EXPECT_EQ(JudgeFailure(RequestFailure::Cancelled), TryVerdict::Final);
 }
 
 class RequestLimits : public ::testing::Test {
@@ -79,30 +88,45 @@ TEST_F(RequestLimits, AFormPostEndsAtItsTotalLimitBeforeTheIdleLimit) {
         PostUrlEncodedForm(server.BaseUrl() + "/x", {}, session);
         ADD_FAILURE() << "the form post outlived its limit";
     } catch (const FormPostError& error) {
-        EXPECT_EQ(error.Kind(), RequestFailure::Transport) << error.what();
+        EXPECT_EQ(error.Kind(), RequestFailure::Interrupted) << error.what();
         // The total limit ended it, not the idle limit ("too slow").
         EXPECT_EQ(std::string(error.what()).find("too slow"), std::string::npos) << error.what();
     }
 }
 
 TEST_F(RequestLimits, PassingFaultsAreTriedAgainAndFinalAnswersAreNot) {
+    const Reply ok;
+    const Reply reset = Reply::Fault(Action::Reset);
     const struct {
         const char* label;
         std::vector<Reply> replies;  // in turn; the last one repeats
-        int tries;                   // allowed
-        bool sent;
+        bool repeatable;
+        int tries;  // allowed
+        RequestEnd end;
         int made;  // requests that reached the server
     } cases[] = {
-        {"500 then success", {Reply{Action::Respond, 500, "busy", {}}, Reply{}}, 3, true, 2},
+        {"500 then success", {Reply::Text(500, "busy"), ok}, true, 3, RequestEnd::Sent, 2},
         {"429 with Retry-After",
-         {Reply{Action::Respond, 429, "later", {"Retry-After: 1"}}, Reply{}},
-         3,
+         {Reply{Action::Respond, 429, "later", {"Retry-After: 1"}}, ok},
          true,
+         3,
+         RequestEnd::Sent,
          2},
-        {"reset then success", {Reply{Action::Reset, 0, "", {}}, Reply{}}, 3, true, 2},
-        {"500 for ever", {Reply{Action::Respond, 500, "down", {}}}, 3, false, 3},
-        {"403 is final", {Reply{Action::Respond, 403, "no", {}}}, 3, false, 1},
-        {"retries off", {Reply{Action::Respond, 503, "busy", {}}}, 1, false, 1},
+        {"reset then success", {reset, ok}, true, 3, RequestEnd::Sent, 2},
+        {"500 for ever", {Reply::Text(500, "down")}, true, 3, RequestEnd::Answered, 3},
+        {"403 is final", {Reply::Text(403, "no")}, true, 3, RequestEnd::Answered, 1},
+        {"retries off", {Reply::Text(503, "busy")}, true, 1, RequestEnd::Answered, 1},
+        // A request that must not arrive twice goes again only when the service said it did
+        // not take it; otherwise it may hold it, and nobody can tell.
+        {"once: 503 then success", {Reply::Text(503, "busy"), ok}, false, 3, RequestEnd::Sent, 2},
+        {"once: 500 is uncertain",
+         {Reply::Text(500, "oops"), ok},
+         false,
+         3,
+         RequestEnd::Uncertain,
+         1},
+        {"once: reset is uncertain", {reset, ok}, false, 3, RequestEnd::Uncertain, 1},
+        {"once: 404 is refused", {Reply::Text(404, "no"), ok}, false, 3, RequestEnd::Answered, 1},
     };
     for (const auto& c : cases) {
         std::atomic<size_t> seen{0};
@@ -112,15 +136,50 @@ TEST_F(RequestLimits, PassingFaultsAreTriedAgainAndFinalAnswersAreNot) {
         });
         RetryPolicy policy;
         policy.tries = c.tries;
+        policy.repeatable = c.repeatable;
         policy.firstBackOff = std::chrono::milliseconds(10);
-        const RetriedPost result = PostWithRetries(
-            [&](const RequestControl& control) {
-                return PostUrlEncodedForm(server.BaseUrl() + "/x", {}, session, control);
-            },
-            policy);
-        EXPECT_EQ(result.sent, c.sent) << c.label;
+        const RequestResult result =
+            PostFormWithRetries(server.BaseUrl() + "/x", {}, session, policy);
+        EXPECT_EQ(result.end, c.end) << c.label;
         EXPECT_EQ(result.tries, c.made) << c.label;
         EXPECT_EQ(server.Requests().size(), static_cast<size_t>(c.made)) << c.label;
+        EXPECT_EQ(result.cause.empty(), result.IsSent()) << c.label;
+    }
+}
+
+TEST_F(RequestLimits, ARefusedConnectionIsTriedAgainEvenWhenItMustNotArriveTwice) {
+    RetryPolicy policy;
+    policy.repeatable = false;
+    policy.firstBackOff = std::chrono::milliseconds(10);
+    const std::string url = "http://127.0.0.1:" + std::to_string(RawHttpServer::ClosedPort());
+    const RequestResult result = PostFormWithRetries(url + "/x", {}, session, policy);
+    EXPECT_EQ(result.end, RequestEnd::Unreached);
+    EXPECT_EQ(result.tries, 3);
+    EXPECT_TRUE(result.IsTransportFailure());
+}
+
+// A kept-alive connection that the service drops after reading the next request: the transport
+// would send that request again on a fresh connection by itself. It may do so for an upload; a
+// request that must not arrive twice fails as uncertain instead, with the one copy that left.
+TEST_F(RequestLimits, TheTransportSendsNothingTwiceBehindTheCallersBack) {
+    for (const bool repeatable : {true, false}) {
+        std::atomic<size_t> seen{0};
+        RawHttpServer server([&](const RawHttpServer::Request&) {
+            return seen++ == 1 ? Reply::Fault(Action::Close) : Reply();
+        });
+        RetryPolicy policy = OneTry();
+        policy.repeatable = repeatable;
+        ASSERT_TRUE(PostFormWithRetries(server.BaseUrl() + "/x", {}, session, policy).IsSent());
+        const RequestResult second = PostFormWithRetries(
+            server.BaseUrl() + "/x", {{"file", "IM1", PARAM_TEXT}}, session, policy);
+        EXPECT_EQ(second.tries, 1);
+        if (repeatable) {
+            EXPECT_EQ(second.end, RequestEnd::Sent);
+            EXPECT_EQ(server.Requests().size(), 3u);
+        } else {
+            EXPECT_EQ(second.end, RequestEnd::Uncertain) << second.cause;
+            EXPECT_EQ(server.Requests().size(), 2u);
+        }
     }
 }
 

@@ -185,15 +185,29 @@ INSTANTIATE_TEST_SUITE_P(
                   {TerminatedMsg(kFiles, 0)},
                   3 * kFiles},
         FaultCase{"UploadTooLarge", kUpload, Fault::Drop413, {TerminatedMsg(kFiles, 0)}, kFiles},
-        FaultCase{"RegistrationDropped", kRegister, Fault::Drop, {kAllSent}, kFiles + 1},
-        FaultCase{"RegistrationStalled", kRegister, Fault::Stall, {kAllSent}, kFiles + 1},
-        FaultCase{"Registration500", kRegister, Fault::Status500, {kAllSent}, kFiles + 1},
+        // A registration that may have arrived is not sent again: that file is not counted, and
+        // the service lists nothing twice.
+        FaultCase{"RegistrationDropped",
+                  kRegister,
+                  Fault::Drop,
+                  {TerminatedMsg(kFiles, kFiles - 1)},
+                  kFiles},
+        FaultCase{"RegistrationStalled",
+                  kRegister,
+                  Fault::Stall,
+                  {TerminatedMsg(kFiles, kFiles - 1)},
+                  kFiles},
+        FaultCase{"Registration500",
+                  kRegister,
+                  Fault::Status500,
+                  {TerminatedMsg(kFiles, kFiles - 1)},
+                  kFiles},
         FaultCase{"Registration429", kRegister, Fault::Busy429, {kAllSent}, kFiles + 1},
         FaultCase{"Registration500Forever",
                   kRegister,
                   Fault::Status500Forever,
                   {TerminatedMsg(kFiles, 0)},
-                  3 * kFiles}),
+                  kFiles}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A service for the runs below: uploads are answered, dropped or held as the test says.
