@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "cloud/RequestCause.h"
+#include "support/TextRules.h"
 
 namespace {
 
@@ -66,13 +67,40 @@ Phrase PhraseOf(CURLcode code, long osErrno) {
     }
 }
 
+// Where a failed connection went. curl's own text names the host and port it tried, which are the
+// proxy's when one stands in between: the cause then names the proxy, so that nobody looks for
+// the fault at the service.
+std::string ConnectTarget(CURLcode code, const std::string& url, const std::string& errorText) {
+    const std::string service = HostPortOf(url);
+    static const std::string kLead = "Failed to connect to ";
+    static const std::string kPort = " port ";
+    const std::size_t lead = errorText.find(kLead);
+    if (code != CURLE_COULDNT_CONNECT || lead == std::string::npos) {
+        return service;
+    }
+    const std::size_t hostAt = lead + kLead.size();
+    const std::size_t portAt = errorText.find(kPort, hostAt);
+    if (portAt == std::string::npos) {
+        return service;
+    }
+    std::string host = errorText.substr(hostAt, portAt - hostAt);
+    const std::size_t digitsAt = portAt + kPort.size();
+    const std::size_t digitsEnd = errorText.find_first_not_of("0123456789", digitsAt);
+    const std::string port = errorText.substr(digitsAt, digitsEnd - digitsAt);
+    if (host.find(':') != std::string::npos) {
+        host = "[" + host + "]";
+    }
+    const std::string tried = EscapeControlChars(host) + ":" + port;
+    return port.empty() || tried == service ? service : "proxy " + tried;
+}
+
 }  // namespace
 
 std::string TransportCause(CURLcode code, long osErrno, const std::string& url,
                            const std::string& errorText) {
     const Phrase phrase = PhraseOf(code, osErrno);
     std::string cause = phrase.text != nullptr ? phrase.text : curl_easy_strerror(code);
-    cause += " (" + HostPortOf(url) + ")";
+    cause += " (" + ConnectTarget(code, url, errorText) + ")";
     if (phrase.withDetail && !errorText.empty()) {
         cause += ": " + errorText;
     }

@@ -3,7 +3,9 @@
 #include <filesystem>
 
 #include "CloudTestSupport.h"
+#include "cloud/CloudPost.h"
 #include "protocol/AnswerRules.h"
+#include "testkit/PrivateHome.h"
 #include "testkit/RawHttpServer.h"
 
 namespace {
@@ -52,6 +54,23 @@ TEST_F(ClientFailure, ALimitTheHttpLibraryRefusesFailsTheRequestBeforeItGoesOut)
     options.idleTimeout = std::chrono::seconds(-1);
     CloudSession odd(options);
     EXPECT_THROW(SendForm(odd, server.BaseUrl() + "/x", {}, false), FormPostError);
+    EXPECT_EQ(server.ConnectionCount(), 0);
+}
+
+// With a proxy in the way that refuses, the cause names the proxy rather than the service.
+TEST_F(ClientFailure, ARefusingProxyIsNamedInTheCause) {
+    RawHttpServer server;
+    const std::string proxy = "127.0.0.1:" + std::to_string(RawHttpServer::ClosedPort());
+    const ScopedEnv via("http_proxy", "http://" + proxy);
+    const ScopedEnv direct("no_proxy", "");
+    const ScopedEnv directUpper("NO_PROXY", "");
+    try {
+        PostUrlEncodedForm(server.BaseUrl() + "/x", {}, session);
+        ADD_FAILURE() << "the request went past a proxy that refuses";
+    } catch (const FormPostError& error) {
+        EXPECT_EQ(error.Cause(), "connection refused (proxy " + proxy + ")");
+        EXPECT_EQ(error.Kind(), RequestFailure::Unreached);
+    }
     EXPECT_EQ(server.ConnectionCount(), 0);
 }
 
