@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "service/ServiceProcess.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/RawHttpClient.h"
+#include "testkit/ServiceProcess.h"
 #include "testkit/TempFolder.h"
 #include "upload/DicomFiles.h"
 

@@ -5,8 +5,8 @@
 
 #include "cloud/CloudSession.h"
 #include "cloud/LoginSession.h"
-#include "service/ServiceProcess.h"
 #include "testkit/ScriptedPrompter.h"
+#include "testkit/ServiceProcess.h"
 #include "testkit/TempFolder.h"
 #include "upload/DicomFiles.h"
 #include "upload/RecordingReporter.h"

@@ -15,9 +15,9 @@
 #include "app/CirroliftDlg.h"
 #include "app/UiSeams.h"
 #include "app/resources/AppImages.h"
-#include "service/ServiceProcess.h"
 #include "support/LxRegistry.h"
 #include "testkit/PrivateHome.h"
+#include "testkit/ServiceProcess.h"
 
 namespace {
 

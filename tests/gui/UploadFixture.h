@@ -9,7 +9,7 @@
 
 #include "MainWindowFixture.h"
 #include "app/controls/NewLabel.h"
-#include "service/ServiceProcess.h"
+#include "testkit/ServiceProcess.h"
 
 // A main window test against the real local service. The service belongs to the fixture, so it
 // stops only after the window's session has hung up its kept-alive connections.

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "service/ServiceProcess.h"
-#include "service/ServiceRequests.h"
+#include "testkit/ServiceProcess.h"
+#include "testkit/ServiceRequests.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "cloud/LoginRequest.h"
 #include "cloud/ServiceAddress.h"
 #include "protocol/Endpoints.h"
-#include "service/ServiceProcess.h"
-#include "service/ServiceRequests.h"
+#include "testkit/ServiceProcess.h"
+#include "testkit/ServiceRequests.h"
 
 namespace fs = std::filesystem;
 

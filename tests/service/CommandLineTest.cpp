@@ -3,9 +3,9 @@
 #include <csignal>
 #include <filesystem>
 
-#include "service/ServiceProcess.h"
-#include "service/ServiceRequests.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/ServiceProcess.h"
+#include "testkit/ServiceRequests.h"
 #include "testkit/TempFolder.h"
 #include "testkit/TerminalChild.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "service/ServiceProcess.h"
-#include "service/ServiceRequests.h"
 #include "testkit/RawHttpClient.h"
+#include "testkit/ServiceProcess.h"
+#include "testkit/ServiceRequests.h"
 
 namespace {
 

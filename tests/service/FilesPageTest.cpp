@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FilesPage.h"
-#include "service/ServiceProcess.h"
-#include "service/ServiceRequests.h"
+#include "testkit/ServiceProcess.h"
+#include "testkit/ServiceRequests.h"
 
 namespace {
 

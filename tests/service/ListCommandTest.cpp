@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "TextTable.h"
-#include "service/ServiceProcess.h"
-#include "service/ServiceRequests.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/ServiceProcess.h"
+#include "testkit/ServiceRequests.h"
 
 namespace {
 

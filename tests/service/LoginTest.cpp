@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "service/ServiceProcess.h"
-#include "service/ServiceRequests.h"
+#include "testkit/ServiceProcess.h"
+#include "testkit/ServiceRequests.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <thread>
 
-#include "service/ServiceProcess.h"
-#include "service/ServiceRequests.h"
+#include "testkit/ServiceProcess.h"
+#include "testkit/ServiceRequests.h"
 
 namespace fs = std::filesystem;
 
