@@ -124,6 +124,7 @@ int LogIn(const std::string& user, UploadCommandInput& state, Prompter& prompter
 int ExitCodeForRefusal(UploadRefusal refusal) {
     switch (refusal) {
         case UploadRefusal::DicomDirDeclined:
+        case UploadRefusal::SummaryDeclined:
             return kExitDeclined;
         case UploadRefusal::NoFiles:
             return kExitNoFiles;

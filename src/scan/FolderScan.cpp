@@ -1,6 +1,7 @@
 #include "scan/FolderScan.h"
 
 #include <algorithm>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -47,18 +48,19 @@ std::vector<FolderEntry> ListFolder(COpenFolder& dir, const std::string& folder,
     return entries;
 }
 
-// The probe's answers for the candidates of one folder. The probe's time goes into opening
-// files, not into computing, so a large folder's candidates are shared among a few threads,
-// each opening names within the same open folder; the answers keep the candidates' order.
-// A candidate that cannot be opened gets its reason in whyNot.
-std::vector<int> ProbeCandidates(const COpenFolder& dir,
-                                 const std::vector<const FolderEntry*>& candidates,
-                                 std::vector<std::string>& whyNot) {
-    std::vector<int> dicom(candidates.size(), 0);
+// The answers for the candidates of one folder: 1 keep, 0 leave out (not DICOM under the
+// filter), -1 cannot be opened (reason in whyNot). The time goes into opening files, not into
+// computing, so a large folder's candidates are shared among a few threads, each opening names
+// within the same open folder; the answers keep the candidates' order.
+using CandidateLook = std::function<int(const std::string& name, std::string& whyNot)>;
+
+std::vector<int> LookAtCandidates(const std::vector<const FolderEntry*>& candidates,
+                                  std::vector<std::string>& whyNot, const CandidateLook& look) {
+    std::vector<int> answers(candidates.size(), 0);
     whyNot.assign(candidates.size(), std::string());
     auto probe = [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            dicom[i] = ProbeDicomFileIn(dir, candidates[i]->name, whyNot[i]);
+            answers[i] = look(candidates[i]->name, whyNot[i]);
         }
     };
     constexpr size_t kPerThread = 256;
@@ -79,7 +81,31 @@ std::vector<int> ProbeCandidates(const COpenFolder& dir,
     for (std::thread& helper : helpers) {
         helper.join();
     }
-    return dicom;
+    return answers;
+}
+
+// How one candidate is looked at: probed under the filter, examined when an examiner wants it,
+// otherwise taken unopened.
+CandidateLook LookFor(const COpenFolder& dir, const std::string& folder, const ScanOptions& options,
+                      FileExaminer* examiner) {
+    const bool filter = options.m_bIgnoreNonDicom;
+    if (examiner != nullptr && (filter || examiner->ExaminesEveryFile())) {
+        return [&dir, &folder, examiner, filter](const std::string& name, std::string& whyNot) {
+            CReadFile file = dir.OpenFile(name);
+            if (!file.IsOpen()) {
+                whyNot = file.GetErrorText();
+                return filter ? -1 : 1;
+            }
+            const bool dicom = examiner->Examine(folder + name, file);
+            return dicom || !filter ? 1 : 0;
+        };
+    }
+    if (filter) {
+        return [&dir](const std::string& name, std::string& whyNot) {
+            return ProbeDicomFileIn(dir, name, whyNot);
+        };
+    }
+    return {};
 }
 
 // The folder as it is reported: its path without the trailing separator (a root keeps it).
@@ -93,6 +119,8 @@ struct ScanWalk {
     std::vector<std::string>& files;
     const ScanOptions& options;
     std::vector<SkippedPath>* skipped;
+    FileExaminer* examiner;
+    std::vector<bool>* listedRegular;
     std::vector<FolderIdentity> path;  // the folders on the way down, to end link cycles
 };
 
@@ -118,15 +146,18 @@ bool ListMatchingFiles(ScanWalk& walk, const std::string& folder, std::vector<Fo
             candidates.push_back(&entry);
         }
     }
-    // The probe opens each name within the open folder, which spares the walk down the path.
+    // Each name is opened within the open folder, which spares the walk down the path.
     std::vector<std::string> whyNot(candidates.size());
-    const std::vector<int> dicom = walk.options.m_bIgnoreNonDicom
-                                       ? ProbeCandidates(dir, candidates, whyNot)
-                                       : std::vector<int>(candidates.size(), 1);
+    const CandidateLook look = LookFor(dir, folder, walk.options, walk.examiner);
+    const std::vector<int> answers =
+        look ? LookAtCandidates(candidates, whyNot, look) : std::vector<int>(candidates.size(), 1);
     for (size_t i = 0; i < candidates.size(); ++i) {
-        if (dicom[i] == 1) {
+        if (answers[i] == 1) {
             walk.files.push_back(folder + candidates[i]->name);
-        } else if (dicom[i] < 0) {
+            if (walk.listedRegular != nullptr) {
+                walk.listedRegular->push_back(candidates[i]->isRegular);
+            }
+        } else if (answers[i] < 0) {
             Skip(walk.skipped, folder + candidates[i]->name, whyNot[i]);
         }
     }
@@ -151,10 +182,10 @@ void ScanAbsoluteFolder(ScanWalk& walk, const std::string& folder) {
 }  // namespace
 
 void ScanFolder(std::vector<std::string>& files, std::string folder, ScanOptions& options,
-                std::vector<SkippedPath>* skipped) {
+                const ScanExtras& extras) {
     if (options.m_strExtension.empty()) {
         options.m_strExtension = "*";
     }
-    ScanWalk walk{files, options, skipped, {}};
+    ScanWalk walk{files, options, extras.skipped, extras.examiner, extras.listedRegular, {}};
     ScanAbsoluteFolder(walk, AbsoluteFolder(folder));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // The folder options of the window's "Source" group, which the scan reads.
@@ -14,6 +15,31 @@ struct ScanOptions {
 struct SkippedPath {
     std::string strPath;
     std::string strReason;
+};
+
+class CReadFile;
+
+// Looks into each candidate the scan opens, in place of the bare probe, so that a file whose
+// header is wanted too is opened once for both.
+class FileExaminer {
+public:
+    virtual ~FileExaminer() = default;
+    // True when every candidate is to be opened and examined, not only under the DICOM filter.
+    virtual bool ExaminesEveryFile() const = 0;
+    // One candidate, opened within its folder; called from several threads at once for
+    // different files. Answers whether the file is DICOM by the probe's rule ("DICM" at 128).
+    virtual bool Examine(const std::string& path, CReadFile& file) = 0;
+};
+
+// What a scan reports beside the list of files; each part is optional.
+struct ScanExtras {
+    // Paths met but not read (see ScanFolder).
+    std::vector<SkippedPath>* skipped = nullptr;
+    // Opens the candidates in place of the probe (see FileExaminer).
+    FileExaminer* examiner = nullptr;
+    // One flag for each file appended: true when the listing showed a regular file, false for
+    // one that may fail when opened (a pipe, a device, a link to nothing).
+    std::vector<bool>* listedRegular = nullptr;
 };
 
 // Appends the folder's matching files to files, in this order: the folder's own files sorted
@@ -32,8 +58,18 @@ struct SkippedPath {
 // with the reason: a folder that cannot be opened (the folder itself included), an entry whose
 // type cannot be told (a chain of too many links, an entry gone since the listing), and with the
 // probe a candidate that cannot be opened. Only a link cycle and a link to nothing stay silent.
+//
+// With an examiner, the candidates it asks for are opened once each and handed to it; a
+// candidate that cannot be opened is then skipped under the DICOM filter as above, and kept
+// without one (its send fails with its reason), without a call to the examiner.
 void ScanFolder(std::vector<std::string>& files, std::string folder, ScanOptions& options,
-                std::vector<SkippedPath>* skipped = nullptr);
+                const ScanExtras& extras);
+inline void ScanFolder(std::vector<std::string>& files, std::string folder, ScanOptions& options,
+                       std::vector<SkippedPath>* skipped = nullptr) {
+    ScanExtras extras;
+    extras.skipped = skipped;
+    ScanFolder(files, std::move(folder), options, extras);
+}
 
 // True when the file carries the DICOM signature: the four bytes "DICM" at offset 128. A file
 // that is missing, shorter, unreadable, or not a regular file answers false. Reads 4 bytes.

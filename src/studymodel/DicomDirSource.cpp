@@ -16,8 +16,11 @@ std::string MakePatientConfirmation(const std::vector<std::string>& patientNames
     return text;
 }
 
-bool AddDicomDirFiles(std::vector<std::string>& files, const std::string& dicomDirPath,
-                      Prompter& prompter) {
+namespace {
+
+// Reads the DICOMDIR and, when `prompter` is given, asks about its patients first.
+bool TakeDicomDirFiles(std::vector<std::string>& files, const std::string& dicomDirPath,
+                       Prompter* prompter) {
     if (!IsExistingFile(dicomDirPath)) {
         return true;
     }
@@ -29,7 +32,7 @@ bool AddDicomDirFiles(std::vector<std::string>& files, const std::string& dicomD
     for (const COMPatient& patient : list.m_patients) {
         names.push_back(patient.m_strPatientName);
     }
-    if (!prompter.Confirm(MakePatientConfirmation(names))) {
+    if (prompter != nullptr && !prompter->Confirm(MakePatientConfirmation(names))) {
         return false;
     }
 
@@ -41,4 +44,15 @@ bool AddDicomDirFiles(std::vector<std::string>& files, const std::string& dicomD
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool AddDicomDirFiles(std::vector<std::string>& files, const std::string& dicomDirPath,
+                      Prompter& prompter) {
+    return TakeDicomDirFiles(files, dicomDirPath, &prompter);
+}
+
+void AppendDicomDirFiles(std::vector<std::string>& files, const std::string& dicomDirPath) {
+    TakeDicomDirFiles(files, dicomDirPath, nullptr);
 }

@@ -13,5 +13,9 @@ class Prompter;
 bool AddDicomDirFiles(std::vector<std::string>& files, const std::string& dicomDirPath,
                       Prompter& prompter);
 
+// The same without asking: appends the referenced files that exist. For a front end that shows
+// the patients of all its sources together before anything is sent.
+void AppendDicomDirFiles(std::vector<std::string>& files, const std::string& dicomDirPath);
+
 // The confirmation text for the patients' names, in list order.
 std::string MakePatientConfirmation(const std::vector<std::string>& patientNames);

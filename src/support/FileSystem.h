@@ -94,6 +94,7 @@ struct FolderIdentity {
 struct FolderEntry {
     std::string name;
     bool isFolder = false;
+    bool isRegular = false;  // a regular file, itself or through links
     std::string error;
 };
 

@@ -183,6 +183,7 @@ void ClassifyThroughLinks(int fd, FolderEntry& entry) {
     struct stat st {};
     if (::fstatat(fd, entry.name.c_str(), &st, 0) == 0) {
         entry.isFolder = S_ISDIR(st.st_mode);
+        entry.isRegular = S_ISREG(st.st_mode);
         return;
     }
     const int error = errno;
@@ -211,7 +212,9 @@ std::vector<FolderEntry> COpenFolder::ReadEntries() {
         entry.name = ent->d_name;
         if (ent->d_type == DT_DIR) {
             entry.isFolder = true;
-        } else if (ent->d_type != DT_REG) {
+        } else if (ent->d_type == DT_REG) {
+            entry.isRegular = true;
+        } else {
             ClassifyThroughLinks(m_handle->Fd(), entry);
         }
         entries.push_back(std::move(entry));

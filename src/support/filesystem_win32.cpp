@@ -261,6 +261,7 @@ void ClassifyThroughLinks(const std::wstring& path, FolderEntry& entry) {
         BY_HANDLE_FILE_INFORMATION info;
         if (GetFileInformationByHandle(target, &info)) {
             entry.isFolder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            entry.isRegular = !entry.isFolder;
         }
         CloseHandle(target);
         return;
@@ -288,6 +289,7 @@ std::vector<FolderEntry> COpenFolder::ReadEntries() {
             ClassifyThroughLinks(m_handle->prefix + data.cFileName, entry);
         } else {
             entry.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            entry.isRegular = !entry.isFolder;
         }
         entries.push_back(std::move(entry));
     });

@@ -2,6 +2,7 @@
 
 #include "studymodel/DicomDirSource.h"
 #include "support/Prompter.h"
+#include "upload/FileExamination.h"
 #include "upload/UploadStrings.h"
 #include "upload/UploadTexts.h"
 
@@ -25,6 +26,73 @@ std::unique_ptr<CUploadJob> NewJob(const UploadCommandInput& state, UploadReport
     job->m_nExpireDays = -1;
     return job;
 }
+
+// One source's files within the job's list, for the summary.
+struct GatheredSource {
+    SourceKind kind;
+    std::string path;
+    std::size_t begin;
+    std::size_t end;
+};
+
+// Appends a source's files to the job and notes which they are.
+class Gathering {
+public:
+    Gathering(UploadCommandInput& state, UploadCommandResult& result)
+        : m_state(state), m_result(result), m_files(result.job->m_files) {}
+
+    void AddFile(const std::string& path) {
+        const std::size_t begin = m_files.size();
+        m_files.push_back(path);
+        Note(SourceKind::File, path, begin, false);
+    }
+
+    void AddFolder(const std::string& folder) {
+        const std::size_t begin = m_files.size();
+        ScanExtras extras;
+        extras.skipped = &m_result.skipped;
+        extras.examiner = m_state.m_bShowSummary ? &m_examiner : nullptr;
+        extras.listedRegular = &m_result.listedRegular;
+        ScanFolder(m_files, folder, m_state, extras);
+        m_sources.push_back({SourceKind::Folder, folder, begin, m_files.size()});
+    }
+
+    // False when the person declined the DICOMDIR's patients.
+    bool AddDicomDir(const std::string& dicomDir, Prompter& prompter) {
+        const std::size_t begin = m_files.size();
+        bool accepted = true;
+        if (m_state.m_bShowSummary) {
+            AppendDicomDirFiles(m_files, dicomDir);
+        } else {
+            accepted = AddDicomDirFiles(m_files, dicomDir, prompter);
+        }
+        Note(SourceKind::DicomDir, dicomDir, begin, false);
+        return accepted;
+    }
+
+    UploadSummary Summarize() {
+        UploadSummaryBuilder builder;
+        for (const GatheredSource& source : m_sources) {
+            builder.BeginSource(source.kind, source.path);
+            for (std::size_t i = source.begin; i < source.end; ++i) {
+                builder.AddFile(m_examiner.FactsOf(m_files[i]));
+            }
+        }
+        return builder.Take();
+    }
+
+private:
+    void Note(SourceKind kind, const std::string& path, std::size_t begin, bool regular) {
+        m_sources.push_back({kind, path, begin, m_files.size()});
+        m_result.listedRegular.resize(m_files.size(), regular);
+    }
+
+    UploadCommandInput& m_state;
+    UploadCommandResult& m_result;
+    std::vector<std::string>& m_files;
+    HeaderExaminer m_examiner;
+    std::vector<GatheredSource> m_sources;
+};
 
 }  // namespace
 
@@ -57,18 +125,21 @@ UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& 
 
     result.job = NewJob(state, owner);
     view.ClearUploadList();
-    std::vector<std::string>& files = result.job->m_files;
+    const std::vector<std::string>& files = result.job->m_files;
+    Gathering gathering(state, result);
     if (!state.m_strFile.empty()) {
-        files.push_back(state.m_strFile);
+        gathering.AddFile(state.m_strFile);
     }
-    files.insert(files.end(), state.m_moreFiles.begin(), state.m_moreFiles.end());
+    for (const std::string& file : state.m_moreFiles) {
+        gathering.AddFile(file);
+    }
     if (!state.m_strFolder.empty()) {
-        ScanFolder(files, state.m_strFolder, state, &result.skipped);
+        gathering.AddFolder(state.m_strFolder);
     }
     for (const std::string& folder : state.m_moreFolders) {
-        ScanFolder(files, folder, state, &result.skipped);
+        gathering.AddFolder(folder);
     }
-    if (!state.m_strDicomDir.empty() && !AddDicomDirFiles(files, state.m_strDicomDir, prompter) &&
+    if (!state.m_strDicomDir.empty() && !gathering.AddDicomDir(state.m_strDicomDir, prompter) &&
         files.empty()) {
         // The person has just said No: nothing more to tell them.
         result.refusal = UploadRefusal::DicomDirDeclined;
@@ -76,6 +147,13 @@ UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& 
     }
     if (files.empty()) {
         return Refuse(std::move(result), UploadRefusal::NoFiles, kTextNoFilesFound, prompter);
+    }
+    if (state.m_bShowSummary) {
+        result.summary = gathering.Summarize();
+        result.bHasSummary = true;
+        if (!view.ConfirmSummary(result.summary)) {
+            result.refusal = UploadRefusal::SummaryDeclined;
+        }
     }
     return result;
 }

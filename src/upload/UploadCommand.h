@@ -6,6 +6,7 @@
 
 #include "scan/FolderScan.h"
 #include "upload/UploadJob.h"
+#include "upload/UploadSummary.h"
 
 class CUploadStrings;
 class Prompter;
@@ -34,6 +35,10 @@ struct UploadCommandInput : ScanOptions {
     CUploadStrings* m_pUploadStrings = nullptr;
     // An upload worker is running (the window's m_hUploadThread is set).
     bool m_bUploadRunning = false;
+    // Build the summary of what will be sent (reading every file's header) and ask the person
+    // through the view before anything goes; the DICOMDIR's own patient question is then not
+    // asked, since the summary lists its patients among the rest.
+    bool m_bShowSummary = false;
 };
 
 // Why the command did not start an upload.
@@ -43,6 +48,7 @@ enum class UploadRefusal {
     NoSource,          // "Specify either source folder or file"
     NotLoggedIn,       // "You have to login to Halcyra first"
     DicomDirDeclined,  // the user said No to the DICOMDIR's patients and nothing else was found
+    SummaryDeclined,   // the person said No to the summary: nothing is sent from any source
     NoFiles,           // "No files found"
 };
 
@@ -58,6 +64,12 @@ struct UploadCommandResult {
     // under them was considered, so a front end reports them and a run that skipped any is not a
     // full success, whatever its files did.
     std::vector<SkippedPath> skipped;
+    // One flag per file of the job: true when the folder scan's listing showed it as a regular
+    // file, so that a preview need not open it to tell whether it would fail at once.
+    std::vector<bool> listedRegular;
+    // What will be sent, when the input asked for it and files were found.
+    bool bHasSummary = false;
+    UploadSummary summary;
 
     bool Ready() const { return refusal == UploadRefusal::None; }
 };
@@ -74,6 +86,12 @@ public:
     virtual void ClearAccessCode() {}
     // A new job was made: the upload list of the previous one empties.
     virtual void ClearUploadList() {}
+    // Shows what will be sent and asks whether to send it; No sends nothing. Asked only when
+    // the input wants the summary.
+    virtual bool ConfirmSummary(const UploadSummary& summary) {
+        (void)summary;
+        return true;
+    }
 };
 
 // Some source is named: a box's text, or a further file or folder.

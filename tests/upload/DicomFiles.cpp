@@ -20,35 +20,61 @@ std::atomic<int> g_nextUid{0};
 
 std::string MakeDicom(const TempFolder& folder, const std::string& relative,
                       const std::string& patientName) {
+    DicomFields fields;
+    fields.patientName = patientName;
+    return MakeDicom(folder, relative, fields);
+}
+
+namespace {
+
+void AddLine(std::string& dump, const char* tag, const char* vr, const std::string& value) {
+    if (!value.empty()) {
+        dump += std::string(tag) + " " + vr + " [" + value + "]\n";
+    }
+}
+
+}  // namespace
+
+std::string MakeDicom(const TempFolder& folder, const std::string& relative,
+                      const DicomFields& fields) {
     const std::string path = folder.Path(relative);
     const int n = ++g_nextUid;
     const std::string uid =
         "1.2.826.0.1.3680043.2.1143." + std::to_string(::getpid()) + "." + std::to_string(n);
-    const std::string dump = folder.WriteFile(relative + ".dump",
-                                              "(0008,0016) UI =SecondaryCaptureImageStorage\n"
-                                              "(0008,0018) UI [" +
-                                                  uid +
-                                                  ".1]\n"
-                                                  "(0008,0020) DA [20240101]\n"
-                                                  "(0008,0030) TM [120000]\n"
-                                                  "(0008,0060) CS [OT]\n"
-                                                  "(0010,0010) PN [" +
-                                                  patientName +
-                                                  "]\n"
-                                                  "(0010,0020) LO [ID" +
-                                                  std::to_string(n) +
-                                                  "]\n"
-                                                  "(0020,000d) UI [" +
-                                                  uid +
-                                                  ".2]\n"
-                                                  "(0020,000e) UI [" +
-                                                  uid +
-                                                  ".3]\n"
-                                                  "(0020,0010) SH [1]\n"
-                                                  "(0020,0011) IS [1]\n"
-                                                  "(0020,0013) IS [1]\n");
-    const ProgramRun run = RunProgram({"dump2dcm", "--write-xfer-little", dump, path});
-    fs::remove(dump);
+    std::string dump = "(0008,0016) UI =SecondaryCaptureImageStorage\n";
+    AddLine(dump, "(0008,0018)", "UI", uid + ".1");
+    AddLine(dump, "(0008,0020)", "DA", fields.studyDate);
+    AddLine(dump, "(0008,0030)", "TM", "120000");
+    AddLine(dump, "(0008,0060)", "CS", fields.modality);
+    AddLine(dump, "(0008,1030)", "LO", fields.studyDescription);
+    AddLine(dump, "(0010,0010)", "PN", fields.patientName);
+    AddLine(dump, "(0010,0020)", "LO",
+            fields.patientId.empty() ? "ID" + std::to_string(n) : fields.patientId);
+    AddLine(dump, "(0010,0030)", "DA", fields.birthDate);
+    AddLine(dump, "(0020,000d)", "UI", fields.studyUid.empty() ? uid + ".2" : fields.studyUid);
+    AddLine(dump, "(0020,000e)", "UI", fields.seriesUid.empty() ? uid + ".3" : fields.seriesUid);
+    AddLine(dump, "(0020,0010)", "SH", "1");
+    AddLine(dump, "(0020,0011)", "IS", "1");
+    AddLine(dump, "(0020,0013)", "IS", "1");
+    std::string dumpPath = folder.WriteFile(relative + ".dump", dump);
+    std::vector<std::string> argv = {"dump2dcm", "--write-xfer-little", dumpPath, path};
+    std::vector<std::string> valueFiles;
+    const auto addValue = [&](const char* line, const std::string& bytes, const char* suffix) {
+        valueFiles.push_back(folder.WriteFile(relative + suffix, bytes));
+        std::ofstream(dumpPath, std::ios::app) << line << valueFiles.back() << "\n";
+    };
+    if (!fields.privateBytes.empty()) {
+        std::ofstream(dumpPath, std::ios::app) << "(0009,0010) LO [CIRROLIFT TEST]\n";
+        addValue("(0009,1010) OB =", fields.privateBytes, ".private");
+    }
+    if (!fields.pixelBytes.empty()) {
+        addValue("(7fe0,0010) OB =", fields.pixelBytes, ".pixels");
+    }
+    const ProgramRun run = RunProgram(argv);
+    fs::remove(dumpPath);
+    for (const std::string& valueFile : valueFiles) {
+        fs::remove(valueFile);
+    }
     if (run.exitCode != 0) {
         throw std::runtime_error("dump2dcm failed for " + path + ": " + run.err);
     }

@@ -10,6 +10,23 @@
 std::string MakeDicom(const TempFolder& folder, const std::string& relative,
                       const std::string& patientName = "DOE^JOHN");
 
+// The header of a made file; an empty text leaves the attribute out, and empty UIDs and ID are
+// made up for each file.
+struct DicomFields {
+    std::string patientName = "DOE^JOHN";
+    std::string patientId;
+    std::string birthDate;
+    std::string studyDate = "20240101";
+    std::string studyDescription;
+    std::string modality = "OT";
+    std::string studyUid;
+    std::string seriesUid;
+    std::string pixelBytes;    // pixel data (7FE0,0010) to append, when not empty
+    std::string privateBytes;  // a private value before the patient's attributes, when not empty
+};
+std::string MakeDicom(const TempFolder& folder, const std::string& relative,
+                      const DicomFields& fields);
+
 // A DICOMDIR in `relative`, made with DCMTK's dcmmkdir, naming one image per patient:
 // relative/IMAGES/IM1, IM2, ... in the order given. Returns the DICOMDIR's path.
 std::string MakeDicomDir(const TempFolder& folder, const std::string& relative,
