@@ -85,6 +85,7 @@ const std::vector<OptionRule>& Rules() {
         Flag("json", 0, &CliOptions::json),
         Flag("no-settings", 0, &CliOptions::noSettings),
         Flag("dry-run", 'n', &CliOptions::dryRun),
+        Flag("summary", 0, &CliOptions::summary),
         Flag("quiet", 'q', &CliOptions::quiet),
         Count("verbose", 'v', &CliOptions::verbose),
         Optional("log-file", &CliOptions::logFile),
@@ -228,7 +229,8 @@ bool CheckConflicts(const CliOptions& options, std::string& error) {
         {options.resume && HasSources(options), kCliResumeWithSources},
         {options.resume && options.accessCode, kCliResumeWithAccessCode},
         {options.resume && options.account, kCliResumeWithAccount},
-        {(options.json || options.report) && options.dryRun, kCliReportWithDryRun},
+        {options.report && options.dryRun, kCliReportWithDryRun},
+        {options.summary && !options.dryRun, kCliSummaryWithoutDryRun},
     };
     for (const auto& rule : rules) {
         if (rule.clash) {

@@ -26,6 +26,7 @@ struct CliOptions {
     bool json = false;                          // the report on standard output
     bool noSettings = false;                    // ignore the stored settings
     bool dryRun = false;
+    bool summary = false;  // a dry run prints the summary of what would be sent
     bool quiet = false;
     int verbose = 0;  // how many times -v was given
     std::optional<std::string> logFile;

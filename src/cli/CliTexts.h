@@ -52,7 +52,12 @@ inline constexpr const char* kCliUsage =
     "      --service-url URL    the service address (default: the stored setting, else %s)\n"
     "      --no-settings        ignore the stored settings (service address, extension)\n"
     "  -n, --dry-run            list the files in upload order and send nothing (no login); a\n"
-    "                           file that would fail at once is marked with the reason\n"
+    "                           file that would fail at once is marked with the reason; with\n"
+    "                           --json the list is JSON, with each file's size\n"
+    "      --summary            with --dry-run: print what would be sent instead of the files:\n"
+    "                           each source with its files and bytes, and the patients and\n"
+    "                           their studies read from the files' DICOM headers (as JSON\n"
+    "                           with --json)\n"
     "  -q, --quiet              no progress and no summary; errors and the access code still show\n"
     "  -v, --verbose            show each request with its URL, status and time, the transport's\n"
     "                           own error text on failure, and the values taken from the stored\n"
@@ -106,7 +111,8 @@ inline constexpr const char* kCliResumeWithAccessCode =
 inline constexpr const char* kCliResumeWithAccount =
     "--resume takes the destination from the report: --account cannot go with it";
 inline constexpr const char* kCliReportWithDryRun =
-    "a dry run sends nothing to report: --report and --json cannot go with --dry-run";
+    "a dry run sends nothing to report: --report cannot go with --dry-run";
+inline constexpr const char* kCliSummaryWithoutDryRun = "--summary goes with --dry-run";
 inline constexpr const char* kCliBadAccessCode =
     "an access code is at least 8 printable characters, without spaces";
 

@@ -13,6 +13,7 @@
 #include "cli/CliReporter.h"
 #include "cli/CliSettings.h"
 #include "cli/CliTexts.h"
+#include "cli/DryRunOutput.h"
 #include "cli/PasswordInput.h"
 #include "cli/ResumePlan.h"
 #include "cli/RunRecorder.h"
@@ -73,6 +74,7 @@ UploadCommandInput StateFromOptions(const CliOptions& options, const CliSettings
     state.m_bRecursive = options.recursive;
     state.m_bIgnoreNonDicom = options.dicomOnly;
     state.m_bVcdChecked = !options.account.has_value();
+    state.m_bShowSummary = options.dryRun && options.summary;
     state.m_pUploadStrings = &strings;
     return state;
 }
@@ -139,18 +141,6 @@ void ReportSkipped(const std::vector<SkippedPath>& skipped) {
         std::fprintf(stderr, kCliSkippedFormat, path.strPath.c_str(), path.strReason.c_str());
     }
     std::fflush(stderr);
-}
-
-// The files in upload order; one that would fail at once is marked with the reason.
-void PrintDryRun(const std::vector<std::string>& files) {
-    for (const std::string& path : files) {
-        const std::string why = WhyNotSendable(path);
-        if (why.empty()) {
-            std::printf("%s\n", path.c_str());
-        } else {
-            std::printf(kCliDryRunFailFormat, path.c_str(), why.c_str());
-        }
-    }
 }
 
 // Logs in for an account upload (a dry run only takes the name). Zero when the state is ready.
@@ -241,7 +231,11 @@ int Send(const SendingRun& run) {
         return WinningExitStatus({ExitCodeForRefusal(command.refusal), skippedStatus});
     }
     if (options.dryRun) {
-        PrintDryRun(command.job->m_files);
+        if (command.bHasSummary) {
+            PrintDryRunSummary(command.summary, options.json);
+        } else {
+            PrintDryRunFiles(command, options.json);
+        }
         return skippedStatus;
     }
     if (options.accessCode) {
@@ -292,7 +286,10 @@ int Upload(CliOptions& options) {
     if (options.accessCode && !IsUsableAccessCode(*options.accessCode)) {
         return UsageError(kCliBadAccessCode);
     }
-    RunReportWriter writer(options, settings, CIRROLIFT_VERSION);
+    // A dry run prints JSON of its own (the files or the summary), never a run's report.
+    CliOptions reportOptions = options;
+    reportOptions.json = options.json && !options.dryRun;
+    RunReportWriter writer(reportOptions, settings, CIRROLIFT_VERSION);
     if (options.resume && plan.toSend.empty()) {
         std::fprintf(stderr, "%s\n", kCliNothingToResume);
         writer.Report().realAddress = plan.previous.realAddress;

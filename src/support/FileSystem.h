@@ -35,6 +35,10 @@ bool PathExists(const std::string& path);
 // True when the path leads, through links, to a regular file (not a folder, pipe or device).
 bool IsRegularFile(const std::string& path);
 
+// The size of what the path names, without opening it (through links on POSIX; a Windows link
+// gives its own); false when it cannot be told.
+bool PathSize(const std::string& path, std::uint64_t& size);
+
 // The names in a folder without "." and "..", in the system's order; empty when the folder
 // cannot be read.
 std::vector<std::string> FolderNames(const std::string& folder);

@@ -39,3 +39,18 @@ inline constexpr const char* kTextStoppedAnswering = "\n\nThe Norvane Cloud stop
 inline constexpr const char* kReasonUploadFailed = "upload request failed: ";
 inline constexpr const char* kReasonRegisterFailed = "registration request failed: ";
 inline constexpr const char* kReasonHttpStatus = cloudtext::kAnsweredHttp;
+
+// The summary of what a run will send. The kinds of source, the totals line ("%s files, %s":
+// the count with thousands separated, the bytes), the question, and what a missing text shows.
+inline constexpr const char* kSourceFile = "File";
+inline constexpr const char* kSourceFolder = "Folder";
+inline constexpr const char* kSourceDicomDir = "DICOMDIR";
+inline constexpr const char* kFormatSummaryTotal = "%s files, %s";
+inline constexpr const char* kTextSendTheseFiles = "Send these files?";
+inline constexpr const char* kFormatNonDicomFiles = "Not DICOM: %s files";
+inline constexpr const char* kTextNoName = "(no name)";
+inline constexpr const char* kTextNoDescription = "(no description)";
+inline constexpr const char* kFormatPatientId = "ID %s";
+inline constexpr const char* kFormatBorn = "born %s";
+inline constexpr const char* kFormatFileCount = "%s files";
+inline constexpr const char* kFormatPatientCount = "%s patients";

@@ -53,6 +53,7 @@ std::string Summary(const CliOptions& o) {
                                                   {"json", o.json},
                                                   {"no-settings", o.noSettings},
                                                   {"n", o.dryRun},
+                                                  {"summary", o.summary},
                                                   {"q", o.quiet},
                                                   {"h", o.help},
                                                   {"V", o.version}};
@@ -128,7 +129,10 @@ TEST(CliOptions, CommandLines) {
         {{"--resume", "r.json", "--file", "x"}, "takes its files from the report", true},
         {{"--resume", "r.json", "--access-code", "Q123456789012"}, "--access-code cannot", true},
         {{"--resume", "r.json", "--account", "alice"}, "--account cannot", true},
-        {{"--json", "-n", "x"}, "cannot go with --dry-run", true},
+        // A dry run prints its files or its summary as JSON, but writes no report.
+        {{"--json", "-n", "x"}, "sources=[x] json n"},
+        {{"-n", "--summary", "--json", "x"}, "sources=[x] json n summary"},
+        {{"--summary", "x"}, "--summary goes with --dry-run", true},
         {{"--report", "r.json", "--dry-run", "x"}, "cannot go with --dry-run", true},
     };
     for (const ParseCase& c : cases) {

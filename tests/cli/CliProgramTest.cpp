@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -433,6 +434,87 @@ TEST_F(CliProgramTest, PasswordPromptAtATerminalLeavesEchoOn) {
         EXPECT_TRUE(child.EchoIsOn()) << c.label;
         EXPECT_EQ(child.Output().find("s3cret"), std::string::npos) << "echoed: " << child.Output();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The summary of a dry run: the patients of the folder and of the DICOMDIR together, with no
+// question about the DICOMDIR's patients, and nothing sent.
+TEST_F(CliProgramTest, DryRunSummaryShowsThePatientsOfEverySource) {
+    DicomFields doe;
+    doe.patientName = "DOE^JOHN";
+    doe.patientId = "P1";
+    doe.birthDate = "19600101";
+    doe.studyDate = "20240513";
+    doe.studyDescription = "HEAD";
+    doe.studyUid = "1.2.840.9.1";
+    doe.modality = "CT";
+    MakeDicom(tree, "two/a.dcm", doe);
+    doe.modality = "MR";
+    MakeDicom(tree, "two/b.dcm", doe);
+    DicomFields roe = doe;
+    roe.patientName = "ROE^JANE";
+    roe.patientId = "P2";
+    roe.studyUid = "1.2.840.9.2";
+    roe.modality = "CR";
+    roe.studyDescription = "";
+    MakeDicom(tree, "two/c.dcm", roe);
+    tree.WriteFile("two/readme.dcm", "not an image");
+    const std::string dicomDir = MakeDicomDir(tree, "cd", {"ZOE^ANN"});
+    const std::string cd = tree.Path("cd/IMAGES/IM1");
+    const std::uint64_t cdBytes = std::filesystem::file_size(cd);
+
+    const ProgramRun text = Run(Service({"-n", "--summary", tree.Path("two"), dicomDir}));
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.err, "");  // no question about the DICOMDIR's patients
+    EXPECT_NE(text.out.find("Folder  " + tree.Path("two") + "  4 files, "), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("DICOMDIR  " + dicomDir + "  1 files, "), std::string::npos);
+    EXPECT_NE(text.out.find("3 patients\n"
+                            "  DOE^JOHN  ID P1  born 1960-01-01\n"
+                            "    2024-05-13  HEAD  CT, MR  2 files\n"
+                            "  ROE^JANE  ID P2  born 1960-01-01\n"
+                            "    2024-05-13  (no description)  CR  1 files\n"
+                            "  ZOE^ANN  "),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("Not DICOM: 1 files\n5 files, "), std::string::npos) << text.out;
+
+    const ProgramRun json = Run(Service({"-n", "--summary", "--json", tree.Path("two"), dicomDir}));
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    const std::regex squeeze("\\s+");
+    const std::string flat = std::regex_replace(json.out, squeeze, "");
+    EXPECT_NE(flat.find("{\"sources\":[{\"kind\":\"folder\",\"path\":\"" + tree.Path("two") +
+                        "\",\"files\":4,"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(flat.find("{\"kind\":\"dicomdir\",\"path\":\"" + dicomDir +
+                        "\",\"files\":1,\"bytes\":" + std::to_string(cdBytes) + "}]"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(flat.find("\"patients\":[{\"name\":\"DOE^JOHN\",\"id\":\"P1\",\"birthDate\":"
+                        "\"19600101\",\"studies\":[{\"date\":\"20240513\",\"description\":"
+                        "\"HEAD\",\"modalities\":[\"CT\",\"MR\"],\"files\":2}]}"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(flat.find("\"nonDicomFiles\":1}"), std::string::npos) << json.out;
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+// With --json a dry run lists each file with its size and whether it would fail at once.
+TEST_F(CliProgramTest, DryRunJsonListsSizesAndFailures) {
+    ASSERT_EQ(::mkfifo(tree.Path("study/pipe.dcm").c_str(), 0600), 0);
+    const ProgramRun run = Run(Service({"-n", "--json", tree.Path("study")}));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string flat = std::regex_replace(run.out, std::regex("\\s+"), "");
+    EXPECT_EQ(flat,
+              "{\"files\":[{\"path\":\"" + tree.Path("study/IM1.dcm") +
+                  "\",\"size\":1,\"wouldFail\":false},{\"path\":\"" + tree.Path("study/IM2.dcm") +
+                  "\",\"size\":1,\"wouldFail\":false},{\"path\":\"" + tree.Path("study/pipe.dcm") +
+                  "\",\"size\":0,\"wouldFail\":true,\"reason\":\"Notaregularfile(anamedpipe)\\\"" +
+                  tree.Path("study/pipe.dcm") + "\\\"\"}]}");
 }
 
 }  // namespace
