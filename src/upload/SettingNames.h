@@ -11,3 +11,6 @@ inline constexpr const char* kValueIgnoreNonDicom = "IgnoreNonDICOM";
 inline constexpr const char* kValueLastUserName = "LastUserName";
 inline constexpr const char* kValueParallel = "Transfers";
 inline constexpr const char* kValueRetries = "Retries";
+// Whether runs are recorded in the history (1) or not (0), and how many days they are kept.
+inline constexpr const char* kValueHistory = "History";
+inline constexpr const char* kValueHistoryDays = "HistoryDays";

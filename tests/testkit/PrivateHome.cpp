@@ -27,6 +27,8 @@ PrivateHome::PrivateHome() {
     m_env.push_back(std::make_unique<ScopedEnv>("HOME", Root()));
     m_env.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", ConfigDir()));
     m_env.push_back(std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", RuntimeDir()));
+    // The history of runs is made on first use, below here.
+    m_env.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", DataDir()));
 }
 
 PrivateHome::~PrivateHome() = default;

@@ -24,9 +24,9 @@ private:
     std::optional<std::string> m_old;
 };
 
-// While it lives, HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR name a fresh temporary folder (with
-// config/ and a private runtime/ below it), so that no test touches the real user's settings or
-// runtime files. The previous values come back when it goes.
+// While it lives, HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and XDG_DATA_HOME name a fresh temporary
+// folder (with config/, a private runtime/ and data/ below it), so that no test touches the real
+// user's settings or runtime files. The previous values come back when it goes.
 class PrivateHome {
 public:
     PrivateHome();
@@ -37,6 +37,8 @@ public:
     const std::string& Root() const { return m_folder.Root(); }
     std::string ConfigDir() const { return m_folder.Path("config"); }
     std::string RuntimeDir() const { return m_folder.Path("runtime"); }
+    // Not made in advance: the program makes it as it would in a new home.
+    std::string DataDir() const { return m_folder.Path("data"); }
 
 private:
     TempFolder m_folder;

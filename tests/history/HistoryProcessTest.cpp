@@ -1,0 +1,125 @@
+// The history store shared by programs: one killed while it writes, two writing at once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "history/HistoryStore.h"
+#include "history/HistoryTestRecords.h"
+#include "support/DataFolder.h"
+#include "testkit/PrivateHome.h"
+#include "testkit/SelfChild.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRunsEach = 25;
+constexpr int kFilesEach = 4;
+
+FileRecord SentFile(const std::string& path) {
+    FileRecord file;
+    file.path = path;
+    file.size = 100;
+    file.bytesSent = 100;
+    file.outcome = FileOutcome::Sent;
+    file.tries = 1;
+    return file;
+}
+
+// argument: the folder where the parent and the child signal each other.
+const bool kKilledWriter = RegisterChildRole("history-killed", [](const std::string& argument) {
+    CHistoryStore store;
+    std::string error;
+    std::int64_t id = 0;
+    RunRecord record = TestRun("KEPT-CODE", {"/s/1.dcm", "/s/2.dcm"});
+    if (!store.Open(UserDataFolder(), error) || !store.AddRun(record, id, error) ||
+        !store.UpdateFile(id, 0, SentFile("/s/1.dcm"), error)) {
+        return 1;
+    }
+    SignalFile(fs::path(argument) / "written");
+    // Killed here, mid-run: the second file never ends and the run never ends.
+    WaitForFile(fs::path(argument) / "never");
+    return 0;
+});
+
+// argument: "<folder>|<name>": writes kRunsEach runs with all their files once told to start.
+const bool kWriter = RegisterChildRole("history-writer", [](const std::string& argument) {
+    const size_t bar = argument.find('|');
+    const fs::path folder = argument.substr(0, bar);
+    const std::string name = argument.substr(bar + 1);
+    CHistoryStore store;
+    std::string error;
+    if (!store.Open(UserDataFolder(), error)) {
+        return 1;
+    }
+    SignalFile(folder / ("ready-" + name));
+    if (!WaitForFile(folder / "go")) {
+        return 1;
+    }
+    for (int run = 0; run < kRunsEach; ++run) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < kFilesEach; ++i) {
+            paths.push_back("/" + name + "/" + std::to_string(run) + "/" + std::to_string(i));
+        }
+        std::int64_t id = 0;
+        if (!store.AddRun(TestRun(name + "-" + std::to_string(run), paths), id, error)) {
+            return 2;
+        }
+        for (int i = 0; i < kFilesEach; ++i) {
+            if (!store.UpdateFile(id, static_cast<size_t>(i), SentFile(paths[i]), error)) {
+                return 3;
+            }
+        }
+    }
+    return 0;
+});
+
+class HistoryProcessTest : public TempEnvTest {};
+
+TEST_F(HistoryProcessTest, AKilledWriterLeavesTheCodeAndTheFilesThatWent) {
+    {
+        SelfChild child("history-killed", root.string());
+        ASSERT_TRUE(WaitForFile(root / "written"));
+        child.Kill();
+        EXPECT_EQ(child.Wait(), -1);
+    }
+    CHistoryStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(UserDataFolder(), error)) << error;
+    std::vector<HistoryEntry> entries;
+    ASSERT_TRUE(store.List(entries, error)) << error;
+    ASSERT_EQ(entries.size(), 1u);
+    const RunRecord& run = entries[0].record;
+    EXPECT_EQ(run.accessCode, "KEPT-CODE");
+    EXPECT_EQ(run.end, RunEnd::NotStarted);
+    ASSERT_EQ(run.files.size(), 2u);
+    EXPECT_EQ(run.files[0].outcome, FileOutcome::Sent);
+    EXPECT_EQ(run.files[1].outcome, FileOutcome::NotStarted);
+}
+
+TEST_F(HistoryProcessTest, TwoProgramsWritingAtOnceLoseNothing) {
+    SelfChild first("history-writer", root.string() + "|first");
+    SelfChild second("history-writer", root.string() + "|second");
+    ASSERT_TRUE(WaitForFile(root / "ready-first"));
+    ASSERT_TRUE(WaitForFile(root / "ready-second"));
+    SignalFile(root / "go");
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(second.Wait(), 0);
+
+    CHistoryStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(UserDataFolder(), error)) << error;
+    std::vector<HistoryEntry> entries;
+    ASSERT_TRUE(store.List(entries, error)) << error;
+    EXPECT_EQ(entries.size(), static_cast<size_t>(2 * kRunsEach));
+    for (const HistoryEntry& entry : entries) {
+        ASSERT_EQ(entry.record.files.size(), static_cast<size_t>(kFilesEach))
+            << entry.record.accessCode;
+        EXPECT_EQ(entry.record.Count(FileOutcome::Sent), static_cast<uint32_t>(kFilesEach))
+            << entry.record.accessCode;
+    }
+}
+
+}  // namespace
