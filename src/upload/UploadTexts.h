@@ -54,3 +54,16 @@ inline constexpr const char* kFormatPatientId = "ID %s";
 inline constexpr const char* kFormatBorn = "born %s";
 inline constexpr const char* kFormatFileCount = "%s files";
 inline constexpr const char* kFormatPatientCount = "%s patients";
+
+// Completing an earlier run: its files that did not go, under its code. The formats take the
+// run's service address and the current one, or the run's account (and the one logged in).
+inline constexpr const char* kFormatCompleteOtherService =
+    "This run went to %s, but the service address is now %s. Set it back to send the missing "
+    "files.";
+inline constexpr const char* kFormatCompleteLoginNeeded =
+    "This run went to the account %s. Log in to it first.";
+inline constexpr const char* kFormatCompleteOtherAccount =
+    "This run went to the account %s, but %s is logged in. Log in to %s first.";
+inline constexpr const char* kTextCompleteChanged = "Changed since the run, not sent: ";
+inline constexpr const char* kTextCompleteMissing = "Missing (moved or deleted), not sent: ";
+inline constexpr const char* kTextNothingToComplete = "Every file of this run was sent.";
