@@ -11,16 +11,6 @@
 
 namespace {
 
-// What a file is now: gone (nothing regular there), or its length.
-bool CurrentSize(const std::string& path, uint64_t& size) {
-    if (!IsRegularFile(path)) {
-        return false;
-    }
-    CReadFile file(path);
-    FileKind kind = FileKind::Other;
-    return file.IsOpen() && file.Measure(kind, size) && kind == FileKind::Regular;
-}
-
 std::string Joined(const std::vector<std::string>& paths) {
     std::string text;
     for (const std::string& path : paths) {
@@ -79,7 +69,7 @@ CompletionPlan PlanCompletion(const RunRecord& run, const CompletionTarget& targ
             continue;
         }
         uint64_t size = 0;
-        if (!CurrentSize(file.path, size)) {
+        if (!RegularFileSize(file.path, size)) {
             plan.missing.push_back(file.path);
         } else if (file.size && *file.size != size) {
             plan.changed.push_back(file.path);
