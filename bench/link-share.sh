@@ -13,9 +13,9 @@
 #
 # The receiving end is the service directly behind the proxy ("direct"), or nginx in front of
 # it, started here from a private prefix under the build folder with a throwaway certificate:
-# "nginx-h1" over plain HTTP/1.1, "nginx-h2" over TLS where the peer negotiates HTTP/2.
-# cirrolift-upload has no way yet to trust a private certificate, so in "nginx-h2" only the peer
-# runs (its figure is the bar to reach).
+# "nginx-h1" over plain HTTP/1.1, "nginx-h2" over TLS where the peer negotiates HTTP/2 (and
+# cirrolift-upload whatever it offers). A cirrolift-upload without --ca-file cannot trust the
+# throwaway certificate; then only the peer runs in "nginx-h2" (its figure is the bar to reach).
 #
 # "quick" (the default) is one round-trip time, direct, 100 files of each size: a minute or two.
 # "full" is the whole grid, 300 files per cell: about half an hour. The environment may override
@@ -131,24 +131,25 @@ cell() {
 
   bytes=$((FILES * kib * 1024))
   link=$(awk -v bytes="$bytes" -v mbit="$MBIT" 'BEGIN { print bytes * 8 / (mbit * 1e6) }')
-  local names=() times=() c t
+  local names=() times=() c t trust=()
   if [ "$target" = nginx-h2 ]; then
     c=$(peer_cacert="$prefix/cert.pem" peer "$url" "$files.curl" --parallel --parallel-max 4)
-    names+=("curl --parallel-max 4, HTTP/2")
-    times+=("$c")
+    trust=(--ca-file "$prefix/cert.pem")
   else
     c=$(peer "$url" "$files.curl" --parallel --parallel-max 4)
+  fi
+  if [ ${#trust[@]} -eq 0 ] || grep -q -- --ca-file <<<"$("$upload_bin" --help 2>&1)"; then
     names+=("cirrolift-upload (default)")
-    t=$(ours "$url" "$files")
+    t=$(ours "$url" "$files" "${trust[@]}")
     times+=("$t")
     for n in $PARALLELS; do
       names+=("cirrolift-upload --parallel $n")
-      t=$(ours "$url" "$files" --parallel "$n")
+      t=$(ours "$url" "$files" "${trust[@]}" --parallel "$n")
       times+=("$t")
     done
-    names+=("curl --parallel --parallel-max 4")
-    times+=("$c")
   fi
+  names+=("curl --parallel --parallel-max 4$([ "$target" = nginx-h2 ] && echo ", HTTP/2")")
+  times+=("$c")
   stop_all
 
   echo
