@@ -1,0 +1,156 @@
+#include "upload/ConcurrencyControl.h"
+
+#include <algorithm>
+
+ConcurrencyControl::ConcurrencyControl() : ConcurrencyControl(Tuning{}) {}
+
+ConcurrencyControl::ConcurrencyControl(const Tuning& tuning)
+    : m_tuning(tuning),
+      m_level(std::clamp(tuning.initial, tuning.lowest, tuning.highest)),
+      m_holdNext(tuning.holdMeasures) {}
+
+bool ConcurrencyControl::MayStart(Clock::time_point now) const {
+    return m_inFlight < m_level && now >= m_holdUntil;
+}
+
+void ConcurrencyControl::FileStarted(Clock::time_point now) {
+    if (!m_measuring) {
+        StartMeasure(now);
+    }
+    ++m_inFlight;
+    ++m_startsSinceCut;
+}
+
+void ConcurrencyControl::FileEnded(Clock::time_point now, Clock::time_point started, bool sent) {
+    // The ending file still counts: a level is full when every lane was busy until it ended.
+    if (m_inFlight < m_level) {
+        m_full = false;
+    }
+    m_inFlight = std::max(m_inFlight - 1, 0);
+    if (m_oldLeft > 0) {
+        // Until the files started before the last change have ended, the ends mix both levels.
+        // A file started at the very moment of the change is taken for one of them.
+        if (started <= m_changedAt) {
+            --m_oldLeft;
+        }
+        m_oldLeft = std::min(m_oldLeft, m_inFlight);
+        if (m_oldLeft == 0) {
+            m_measureFrom = now;
+            m_sent = 0;
+            m_full = true;
+        }
+        return;
+    }
+    if (sent) {
+        ++m_sent;
+    }
+    const Clock::duration span = now - m_measureFrom;
+    if (m_sent < std::max(m_level * m_tuning.filesPerLevel, m_tuning.fewestFiles) ||
+        span < m_tuning.shortestSpan) {
+        return;
+    }
+    Judge(m_sent / std::chrono::duration<double>(span).count(), m_full);
+    StartMeasure(now);
+}
+
+void ConcurrencyControl::RequestFailed(Clock::time_point now) {
+    Cut(now);
+}
+
+void ConcurrencyControl::ServiceBusy(Clock::time_point now,
+                                     std::optional<Clock::duration> retryAfter) {
+    if (retryAfter) {
+        const Clock::duration hold =
+            std::clamp(*retryAfter, Clock::duration::zero(), m_tuning.longestHold);
+        m_holdUntil = std::max(m_holdUntil, now + hold);
+    }
+    Cut(now);
+}
+
+void ConcurrencyControl::StartMeasure(Clock::time_point now) {
+    m_measuring = true;
+    m_changedAt = now;
+    m_oldLeft = m_inFlight;
+    m_measureFrom = now;
+    m_sent = 0;
+    m_full = true;
+}
+
+void ConcurrencyControl::Judge(double rate, bool full) {
+    const std::optional<double> before = m_compare;
+    const bool judgingRaise = m_justRaised;
+    ++m_measuresSinceCut;
+    m_compare = rate;
+    m_justRaised = false;
+    if (!full) {
+        // The engine had no more files to start, or a hold kept them back: nothing to learn.
+        return;
+    }
+    if (judgingRaise && before) {
+        if (rate >= *before * (1 + m_tuning.growth)) {
+            m_holdNext = m_tuning.holdMeasures;
+            Raise();
+            return;
+        }
+        // More files in flight brought too little: the link or the service is the limit. Each
+        // further try that shows it again waits twice as long, since a try above the limit
+        // costs while it lasts.
+        m_level = m_before;
+        m_doubling = false;
+        m_compare.reset();  // the next measure is at the old level again
+        m_holdLeft = m_holdNext;
+        m_holdNext = std::min(m_holdNext * 2, m_tuning.holdMeasures * kLongestHoldFactor);
+        return;
+    }
+    if (before && rate <= *before * (1 - m_tuning.fall)) {
+        m_level = std::max(m_tuning.lowest, m_level - std::max(1, m_level / 4));
+        m_holdLeft = m_holdNext = m_tuning.holdMeasures;
+        return;
+    }
+    if (m_holdLeft > 0) {
+        --m_holdLeft;
+        return;
+    }
+    Raise();
+}
+
+void ConcurrencyControl::Raise() {
+    int next = m_doubling ? m_level * 2 : m_level + std::max(1, m_level / 4);
+    if (m_ceiling > 0) {
+        // Stay a little below the level that last brought failures; only after a long calm, try
+        // past it again by one step, as the service may have been busy with others then.
+        const int safe = std::max(m_tuning.lowest, m_ceiling - std::max(1, m_ceiling / 8));
+        if (m_level < safe) {
+            next = std::min(next, safe);
+        } else if (m_measuresSinceCut < m_tuning.holdMeasures * kCeilingHoldFactor) {
+            next = m_level;
+        } else {
+            m_ceiling = 0;
+        }
+    }
+    next = std::min(next, m_tuning.highest);
+    if (next <= m_level) {
+        m_holdLeft = m_tuning.holdMeasures;
+        return;
+    }
+    m_before = m_level;
+    m_level = next;
+    m_justRaised = true;
+}
+
+void ConcurrencyControl::Cut(Clock::time_point now) {
+    // Requests under way when the level was cut may still fail; they say nothing new.
+    if (m_cut && m_startsSinceCut < m_level) {
+        return;
+    }
+    m_cut = true;
+    m_startsSinceCut = 0;
+    m_measuresSinceCut = 0;
+    m_ceiling = m_level;
+    m_doubling = false;
+    m_justRaised = false;
+    m_level = std::max(m_tuning.lowest, m_level / 2);
+    m_compare.reset();
+    m_holdLeft = m_holdNext = m_tuning.holdMeasures;
+    StartMeasure(now);
+}

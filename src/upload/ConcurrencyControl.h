@@ -1,0 +1,114 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+// How many files to keep in flight when the person leaves the number to the program. Over a
+// wide-area link every file costs two round trips (its upload, then its registration), so the
+// number that fills the link grows with the round-trip time and shrinks with the file size: a
+// handful for large files near the service, dozens for small ones far away. No fixed number
+// fits both, so the number is found while the files go, by watching how many files per second
+// end sent:
+//
+//  - It starts at `initial` and doubles after every measure in which the rate of sent files grew
+//    by `growth` or more.
+//  - Once a raise brings too little, it goes back to the level before it and holds there for
+//    `holdMeasures` measures; then it tries a step of a quarter more, kept only when that grows
+//    the rate again. Each step in a row that brings too little doubles the hold after it, up to
+//    8 times `holdMeasures`.
+//  - When the rate falls by `fall` or more at an unchanged level, it lowers the level by a
+//    quarter.
+//  - A request that fails at the transport level (refused, reset, timed out) or with a server
+//    error halves the level, and so does an answer 429 or 503 from a service that is busy; the
+//    latter's Retry-After (up to `longestHold`) also holds every new start until it has passed.
+//    After either, growth goes on only by steps, and stays an eighth below the level of the cut
+//    for 8 times `holdMeasures` measures; then it may step past it again. Failures of requests
+//    that were under way before a cut do not cut again: another cut needs as many new files
+//    started as the level allows.
+//
+// A measure begins when the last file started before the level last changed has ended (a file
+// stalled then delays it until it ends or fails), and counts files sent until it has at least
+// max(`filesPerLevel` x level, `fewestFiles`) and spans at least `shortestSpan`: files started
+// together end together, so a shorter measure would see their rhythm more than their rate.
+// A measure in which the engine did not keep the level full (the end of the list, a hold) says
+// nothing of the level: it only becomes the rate to compare the next one with.
+//
+// Pure rules with the time passed in and no lock: the engine calls it under its own lock.
+//
+// For the transfer engine:
+//  - Before starting a file, ask MayStart(now). When it is false because of a hold, wait until
+//    HoldUntil() (or a cancel); when the level is full, wait until a file ends. Retries of a
+//    request also wait until HoldUntil() when it lies further ahead than their own pause.
+//  - Call FileStarted(now) when a file starts and FileEnded(now, started, sent) exactly once for
+//    each started file when it ends, however it ends (sent, failed, cancelled), with the time
+//    that file's FileStarted was given.
+//  - Call RequestFailed(now) for every try that fails at the transport level or with a 5xx other
+//    than 503, and ServiceBusy(now, retryAfter) for every 429 or 503, retried or not. Answers that
+//    refuse one file (a 4xx) say nothing about the load and are not reported.
+//  - After FileEnded, RequestFailed or ServiceBusy the level may have changed: wake lanes that
+//    wait for room. With a fixed number of transfers, do not use this class at all.
+class ConcurrencyControl {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Tuning {
+        int initial = 4;
+        int lowest = 1;
+        int highest = 64;
+        double growth = 0.05;   // a raise is kept when the rate grows by this share or more
+        double fall = 0.20;     // an unchanged level is lowered when the rate falls by this share
+        int filesPerLevel = 2;  // a measure counts at least this many files per file in flight
+        int fewestFiles = 8;
+        Clock::duration shortestSpan = std::chrono::milliseconds(200);
+        int holdMeasures = 3;
+        Clock::duration longestHold = std::chrono::seconds(30);
+    };
+
+    ConcurrencyControl();
+    explicit ConcurrencyControl(const Tuning& tuning);
+
+    // Files that may be in flight now.
+    int Level() const { return m_level; }
+    int InFlight() const { return m_inFlight; }
+    // No file starts before this; in the past when nothing holds.
+    Clock::time_point HoldUntil() const { return m_holdUntil; }
+    bool MayStart(Clock::time_point now) const;
+
+    void FileStarted(Clock::time_point now);
+    // `started` is the time the file's FileStarted was given.
+    void FileEnded(Clock::time_point now, Clock::time_point started, bool sent);
+    void RequestFailed(Clock::time_point now);
+    void ServiceBusy(Clock::time_point now, std::optional<Clock::duration> retryAfter);
+
+private:
+    void StartMeasure(Clock::time_point now);
+    void Judge(double rate, bool full);
+    void Raise();
+    void Cut(Clock::time_point now);
+
+    Tuning m_tuning;
+    int m_level;
+    int m_inFlight = 0;
+    Clock::time_point m_holdUntil{};
+
+    bool m_doubling = true;           // until a raise brings too little, or a cut
+    bool m_justRaised = false;        // the measure under way judges a raise
+    int m_before = 0;                 // the level before that raise
+    std::optional<double> m_compare;  // files per second of the last measure, if comparable
+    int m_holdLeft = 0;               // measures to wait before the next step up
+    int m_holdNext;                   // the wait after the next step that brings too little
+    static constexpr int kLongestHoldFactor = 8;
+    bool m_cut = false;  // a cut happened; another needs new files started
+    int m_startsSinceCut = 0;
+    int m_ceiling = 0;  // the level at the last cut, if raises still stay below it
+    int m_measuresSinceCut = 0;
+    static constexpr int kCeilingHoldFactor = 8;
+
+    // The measure under way.
+    bool m_measuring = false;
+    Clock::time_point m_changedAt{};  // files started before this are of the level before
+    int m_oldLeft = 0;                // of those, the ones still in flight
+    Clock::time_point m_measureFrom{};
+    int m_sent = 0;
+    bool m_full = true;
+};
