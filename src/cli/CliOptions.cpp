@@ -81,6 +81,9 @@ const std::vector<OptionRule>& Rules() {
         Optional("access-code", &CliOptions::accessCode),
         Optional("access-code-file", &CliOptions::accessCodeFile),
         Optional("resume", &CliOptions::resume),
+        Optional("resume-run", &CliOptions::resumeRun),
+        Flag("history", 0, &CliOptions::history),
+        Flag("no-history", 0, &CliOptions::noHistory),
         Optional("report", &CliOptions::report),
         Flag("json", 0, &CliOptions::json),
         Flag("no-settings", 0, &CliOptions::noSettings),
@@ -220,7 +223,8 @@ bool HasSources(const CliOptions& options) {
            !options.dicomDir.empty();
 }
 
-// Options that cannot go together: a resumed run takes its files and its code from the report.
+// Options that cannot go together: a resumed run takes its files and its code from the report
+// or the history.
 bool CheckConflicts(const CliOptions& options, std::string& error) {
     const struct {
         bool clash;
@@ -229,6 +233,11 @@ bool CheckConflicts(const CliOptions& options, std::string& error) {
         {options.resume && HasSources(options), kCliResumeWithSources},
         {options.resume && options.accessCode, kCliResumeWithAccessCode},
         {options.resume && options.account, kCliResumeWithAccount},
+        {options.resumeRun && HasSources(options), kCliResumeRunWithSources},
+        {options.resumeRun && options.accessCode, kCliResumeRunWithAccessCode},
+        {options.resume && options.resumeRun, kCliResumeTwice},
+        {options.history && (HasSources(options) || options.resume || options.resumeRun),
+         kCliHistoryWithRun},
         {options.report && options.dryRun, kCliReportWithDryRun},
         {options.summary && !options.dryRun, kCliSummaryWithoutDryRun},
     };

@@ -22,6 +22,9 @@ struct CliOptions {
     std::optional<std::string> accessCode;      // send into this existing code
     std::optional<std::string> accessCodeFile;  // write the code here as soon as it is known
     std::optional<std::string> resume;          // a previous run's report
+    std::optional<std::string> resumeRun;       // a run of the history, or "latest"
+    bool history = false;                       // list the history and exit
+    bool noHistory = false;                     // keep nothing of this run in the history
     std::optional<std::string> report;          // write this run's report here
     bool json = false;                          // the report on standard output
     bool noSettings = false;                    // ignore the stored settings

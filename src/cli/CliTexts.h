@@ -35,6 +35,18 @@ inline constexpr const char* kCliUsage =
     "                           another service (unless --service-url is given) or a file to\n"
     "                           send changed size since. The new report replaces REPORT\n"
     "                           unless --report names another file\n"
+    "      --resume-run ID      send the files run ID of --history did not send, to its\n"
+    "                           destination under its access code and expiry; \"latest\" takes\n"
+    "                           the newest run with files not sent. Refused when the run went to\n"
+    "                           another service address or account; files that changed size or\n"
+    "                           went missing since are named and left out (exit status 1)\n"
+    "\n"
+    "History:\n"
+    "      --history            list the runs kept in the history, newest first (with --json as\n"
+    "                           JSON), and exit. Every run that got an access code is kept there\n"
+    "                           as it goes: its code (never an account's), its files and how\n"
+    "                           each ended, for the days the window's settings say (default 30)\n"
+    "      --no-history         keep nothing of this run in the history\n"
     "\n"
     "Reports:\n"
     "      --report FILE        write a JSON report of the run to FILE: every file with its\n"
@@ -110,6 +122,13 @@ inline constexpr const char* kCliResumeWithAccessCode =
     "--resume takes the access code from the report: --access-code cannot go with it";
 inline constexpr const char* kCliResumeWithAccount =
     "--resume takes the destination from the report: --account cannot go with it";
+inline constexpr const char* kCliResumeRunWithSources =
+    "--resume-run takes its files from the history: name no sources";
+inline constexpr const char* kCliResumeRunWithAccessCode =
+    "--resume-run takes the access code from the history: --access-code cannot go with it";
+inline constexpr const char* kCliResumeTwice = "--resume and --resume-run cannot go together";
+inline constexpr const char* kCliHistoryWithRun =
+    "--history lists the history and sends nothing: name no sources and no run to resume";
 inline constexpr const char* kCliReportWithDryRun =
     "a dry run sends nothing to report: --report cannot go with --dry-run";
 inline constexpr const char* kCliSummaryWithoutDryRun = "--summary goes with --dry-run";
@@ -120,6 +139,15 @@ inline constexpr const char* kCliBadAccessCode =
 inline constexpr const char* kCliNotWrittenFormat = "%s: %s could not be written: %s: %s\n";
 // A resumed report whose files were all sent already.
 inline constexpr const char* kCliNothingToResume = "Every file of the report was sent already.";
+
+// --history's table (id, started, destination, access code, sent of total, end).
+inline constexpr const char* kCliHistoryRowFormat = "%-6s %-20s %-14s %-14s %-10s %s\n";
+// --resume-run's word for the newest run with files not sent, and why it finds none.
+inline constexpr const char* kCliLatestRun = "latest";
+inline constexpr const char* kCliBadRunNumber =
+    "--resume-run takes a run number from --history, or latest: ";
+inline constexpr const char* kCliNoSuchRun = "no run in the history is numbered ";
+inline constexpr const char* kCliNoUnsentRun = "no run in the history has files that were not sent";
 
 // Under --verbose, each value taken from the stored settings (name, value).
 inline constexpr const char* kCliStoredSetting = "Stored setting ";  // then "NAME: VALUE"

@@ -8,6 +8,7 @@
 
 #include "cli/CancelOnSignal.h"
 #include "cli/CliExitCodes.h"
+#include "cli/CliHistory.h"
 #include "cli/CliLog.h"
 #include "cli/CliOptions.h"
 #include "cli/CliReporter.h"
@@ -23,8 +24,11 @@
 #include "cloud/CloudTexts.h"
 #include "cloud/LoginSession.h"
 #include "cloud/RequestBody.h"
+#include "history/HistoryReporter.h"
+#include "history/HistorySettings.h"
 #include "protocol/AnswerRules.h"
 #include "support/BrokenPipe.h"
+#include "support/TextRules.h"
 #include "upload/UploadCommand.h"
 #include "upload/UploadMessageHandlers.h"
 #include "upload/UploadStrings.h"
@@ -182,14 +186,32 @@ struct SendingRun {
     const CliSettings& settings;
     RunReportWriter& writer;
     CliLog& log;
-    const ResumePlan* resumed = nullptr;  // the report this run completes, if any
+    const ResumePlan* resumed = nullptr;         // the report this run completes, if any
+    const HistoryResume* fromHistory = nullptr;  // the run of the history it completes, if any
 };
+
+// What the run keeps in the history: nothing with --no-history, else as the stored settings say
+// (their defaults under --no-settings).
+HistorySettings HistoryFor(const CliOptions& options) {
+    HistorySettings settings = options.noSettings ? HistorySettings{} : LoadHistorySettings();
+    settings.enabled = settings.enabled && !options.noHistory;
+    return settings;
+}
+
+void SayHistoryFailure(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", kCliProgramName, text.c_str());
+    std::fflush(stderr);
+}
 
 // Sends the job's files on this thread; Ctrl-C stops it through the job's flag.
 int SendFiles(const SendingRun& run, CUploadJob& job, CliReporter& printer, RunRecorder& recorder,
               CancelOnSignal& signals) {
     printer.MeasureFiles(job.m_files);
     recorder.Begin(job.m_files);
+    if (run.fromHistory) {
+        // The code keeps the expiry it was made with; the files that join it say the same.
+        job.m_nExpireDays = run.fromHistory->entry.record.expireDays;
+    }
     job.m_nParallel = run.options.parallel;
     job.m_nTries = run.options.retries + 1;
     signals.SetRunFlag(&job.m_bCancel);
@@ -221,7 +243,11 @@ int Send(const SendingRun& run) {
     CliReporter printer(OutputFor(options, state.m_bVcdChecked, run.log), strings);
     RunRecorder recorder(printer, strings,
                          [&run](const std::string& code) { run.writer.CodeKnown(code); });
-    UploadCommandResult command = RunUploadCommand(state, recorder, prompter);
+    HistoryReporter history(recorder, HistoryFor(options), SayHistoryFailure);
+    if (run.fromHistory) {
+        history.Complete(run.fromHistory->entry.id, run.fromHistory->plan.toSend);
+    }
+    UploadCommandResult command = RunUploadCommand(state, history, prompter);
     ReportSkipped(command.skipped);
     for (const SkippedPath& path : command.skipped) {
         run.writer.Report().unreadable.push_back({path.strPath, path.strReason});
@@ -258,6 +284,38 @@ void TakeOverResumed(const ResumePlan& plan, CliOptions& options) {
     }
 }
 
+// Plans --resume-run and takes over the run's files, destination and code. -1 when the run goes
+// ahead, else the exit status: the run is unknown or refused here, or nothing is left to send.
+int TakeOverHistoryRun(CliOptions& options, const CliSettings& settings, HistoryResume& resume) {
+    std::string error;
+    if (!FindHistoryResume(*options.resumeRun, settings.serviceUrl, options.account, resume,
+                           error)) {
+        std::fprintf(stderr, "%s: %s\n", kCliProgramName, error.c_str());
+        return kExitUsage;
+    }
+    const RunRecord& run = resume.entry.record;
+    if (resume.plan.Refused()) {
+        std::fprintf(stderr, "%s: %s\n", kCliProgramName, resume.plan.refusalText.c_str());
+        return kExitUsage;
+    }
+    const std::string leftOut = LeftOutText(resume.plan);
+    if (!leftOut.empty()) {
+        std::fprintf(stderr, "%s\n", EscapeControlChars(leftOut).c_str());
+    }
+    if (resume.plan.toSend.empty()) {
+        std::fprintf(stderr, "%s\n", kTextNothingToComplete);
+        return leftOut.empty() ? kExitAllSent : kExitSomeFailed;
+    }
+    options.files = resume.plan.PathsToSend(run);
+    if (!run.accessCode.empty()) {
+        options.accessCode = run.accessCode;
+    }
+    if (!run.account.empty()) {
+        options.account = run.account;
+    }
+    return -1;
+}
+
 int Upload(CliOptions& options) {
     std::string error;
     if (!SortSources(options, error)) {
@@ -286,6 +344,13 @@ int Upload(CliOptions& options) {
     if (options.accessCode && !IsUsableAccessCode(*options.accessCode)) {
         return UsageError(kCliBadAccessCode);
     }
+    HistoryResume fromHistory;
+    if (options.resumeRun) {
+        const int status = TakeOverHistoryRun(options, settings, fromHistory);
+        if (status >= 0) {
+            return status;
+        }
+    }
     // A dry run prints JSON of its own (the files or the summary), never a run's report.
     CliOptions reportOptions = options;
     reportOptions.json = options.json && !options.dryRun;
@@ -297,7 +362,14 @@ int Upload(CliOptions& options) {
         writer.Report().end = "completed";
         return writer.Finish(kExitAllSent);
     }
-    return writer.Finish(Send({options, settings, writer, log, options.resume ? &plan : nullptr}));
+    // Files of the run that changed or went missing were left out: not every file is sent.
+    const int leftOutStatus = fromHistory.plan.changed.empty() && fromHistory.plan.missing.empty()
+                                  ? kExitAllSent
+                                  : kExitSomeFailed;
+    return writer.Finish(
+        WinningExitStatus({Send({options, settings, writer, log, options.resume ? &plan : nullptr,
+                                 options.resumeRun ? &fromHistory : nullptr}),
+                           leftOutStatus}));
 }
 
 }  // namespace
@@ -316,6 +388,9 @@ int RunCliUpload(int argc, const char* const* argv) {
     if (options.version) {
         std::printf("%s %s\n", kCliProgramName, CIRROLIFT_VERSION);
         return kExitAllSent;
+    }
+    if (options.history) {
+        return PrintHistory(options.json);
     }
     return Upload(options);
 }

@@ -45,6 +45,7 @@ std::string Summary(const CliOptions& o) {
     Text(out, "code", o.accessCode);
     Text(out, "codefile", o.accessCodeFile);
     Text(out, "resume", o.resume);
+    Text(out, "resume-run", o.resumeRun);
     Text(out, "report", o.report);
     Text(out, "log", o.logFile);
     const std::pair<const char*, bool> flags[] = {{"r", o.recursive},
@@ -54,6 +55,8 @@ std::string Summary(const CliOptions& o) {
                                                   {"no-settings", o.noSettings},
                                                   {"n", o.dryRun},
                                                   {"summary", o.summary},
+                                                  {"history", o.history},
+                                                  {"no-history", o.noHistory},
                                                   {"q", o.quiet},
                                                   {"h", o.help},
                                                   {"V", o.version}};
@@ -129,6 +132,16 @@ TEST(CliOptions, CommandLines) {
         {{"--resume", "r.json", "--file", "x"}, "takes its files from the report", true},
         {{"--resume", "r.json", "--access-code", "Q123456789012"}, "--access-code cannot", true},
         {{"--resume", "r.json", "--account", "alice"}, "--account cannot", true},
+        // The history: listing it, completing one of its runs, keeping a run out of it.
+        {{"--history", "--json"}, "json history"},
+        {{"--resume-run", "latest", "--account", "alice", "--no-history"},
+         "account=[alice] resume-run=[latest] no-history"},
+        {{"--resume-run", "3", "dir"}, "takes its files from the history", true},
+        {{"--resume-run", "3", "--access-code", "Q123456789012"}, "--access-code cannot", true},
+        {{"--resume-run", "3", "--resume", "r.json"}, "cannot go together", true},
+        {{"--history", "dir"}, "--history lists the history", true},
+        {{"--history", "--resume-run", "3"}, "--history lists the history", true},
+        {{"--resume-run", "1", "--resume-run", "2"}, "more than once: --resume-run", true},
         // A dry run prints its files or its summary as JSON, but writes no report.
         {{"--json", "-n", "x"}, "sources=[x] json n"},
         {{"-n", "--summary", "--json", "x"}, "sources=[x] json n summary"},
