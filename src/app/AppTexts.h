@@ -9,3 +9,14 @@ inline constexpr const char* kTextCancelUploadToClose =
 inline constexpr const char* kTextAboutMenu = "&About Cirrolift...";
 inline constexpr const char* kTextAboutDescription =
     "Sends DICOM files to the Norvane Cloud, to a one-off vCD or to your account.";
+
+// Asked before a vCD's access code on screen goes with the window or the destination, while it
+// was neither copied nor kept in the history (the code fills %s).
+inline constexpr const char* kFormatCodeNotCopiedClose =
+    "The access code %s has not been copied. Close anyway?";
+inline constexpr const char* kFormatCodeNotCopiedSwitch =
+    "The access code %s has not been copied. Switch anyway?";
+
+// The history dialog.
+inline constexpr const char* kTextClearHistory =
+    "Clear the whole history? Its access codes cannot be found here again.";

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QToolButton>
 
 #include "app/AboutDlg.h"
@@ -21,6 +22,7 @@
 #include "app/controls/NewLabel.h"
 #include "app/controls/UpDownControl.h"
 #include "app/resources/AppImages.h"
+#include "history/HistoryReporter.h"
 #include "ui_CirroliftDlg.h"
 #include "upload/UploadJob.h"
 
@@ -99,6 +101,7 @@ void CCirroliftDlg::BindControls() {
     m_lblLogin = m_ui->lblLogin;
     m_btnLogin = m_ui->btnLogin;
     m_btnSettings = m_ui->btnSettings;
+    m_btnHistory = m_ui->btnHistory;
     m_editFolder = m_ui->editFolder;
     m_btnBrowseFile = m_ui->btnBrowseFile;
     m_btnBrowseDicomDir = m_ui->btnBrowseDicomDir;
@@ -130,7 +133,20 @@ void CCirroliftDlg::ConnectHandlers() {
     for (QCheckBox* box : {m_ui->checkRecursive, m_ui->checkIgnoreNonDicom}) {
         connect(box, &QCheckBox::clicked, box, [box] { box->setTristate(false); });
     }
+    connect(m_btnHistory, &QToolButton::clicked, this, &CCirroliftDlg::OnHistory);
     connect(m_ui->btnCopyAccessCode, &QToolButton::clicked, this, &CCirroliftDlg::OnCopyAccessCode);
+    // Ctrl+C copies the whole code, in its box (which would copy only a selection) and anywhere
+    // in the window where no other text takes the keys.
+    m_ui->editAccessCode->installEventFilter(this);
+    // A shortcut, not an action: the window's actions are its context menu.
+    auto* copy = new QShortcut(QKeySequence::Copy, this);
+    copy->setObjectName(QStringLiteral("shortcutCopyAccessCode"));
+    copy->setContext(Qt::WindowShortcut);
+    connect(copy, &QShortcut::activated, this, [this] {
+        if (!m_ui->editAccessCode->text().isEmpty()) {
+            OnCopyAccessCode();
+        }
+    });
     connect(m_ui->editAccessCode, &QLineEdit::textChanged, this, &CCirroliftDlg::UpdateCopyButton);
     SetDefaultButton(m_btnUpload);
 }
@@ -155,8 +171,8 @@ void CCirroliftDlg::OnInitDialog() {
     SetKitBitmap(m_btnExit, IDB_EXIT);
     SetKitBitmap(m_btnLogin, IDB_LOGIN);
     SetKitBitmap(m_btnSettings, IDB_SETTINGS);
-    for (QToolButton* button : {m_btnUpload, m_btnExit, m_btnLogin, m_btnSettings, m_btnBrowseFile,
-                                m_btnBrowseDicomDir}) {
+    for (QToolButton* button : {m_btnUpload, m_btnExit, m_btnLogin, m_btnSettings, m_btnHistory,
+                                m_btnBrowseFile, m_btnBrowseDicomDir}) {
         SetKitFlat(button);
     }
 
@@ -223,9 +239,14 @@ void CCirroliftDlg::UpdateCopyButton() {
 
 void CCirroliftDlg::OnCopyAccessCode() {
     QGuiApplication::clipboard()->setText(m_ui->editAccessCode->text());
+    m_bAccessCodeCopied = true;
 }
 
 void CCirroliftDlg::OnVcdSelected() {
+    // Clicking vCD again empties the code box too.
+    if (!MayLoseAccessCode(kFormatCodeNotCopiedSwitch)) {
+        return;
+    }
     UpdateControls();
     // Every vCD gets its own new code from the next upload.
     m_csUploadStrings.SetAccessCode(std::string());
@@ -233,6 +254,11 @@ void CCirroliftDlg::OnVcdSelected() {
 }
 
 void CCirroliftDlg::OnCloudAccountSelected() {
+    if (!MayLoseAccessCode(kFormatCodeNotCopiedSwitch)) {
+        // The radio button has moved already: back to the vCD whose code stays.
+        SetRadioValue(m_ui->radioVcd, m_ui->radioAccount, 0);
+        return;
+    }
     UpdateControls();
     // An account's code is used, never shown.
     m_ui->editAccessCode->clear();
@@ -292,6 +318,9 @@ void CCirroliftDlg::reject() {
     }
     if (m_bLoginRequestOut) {
         m_bCloseAfterLogin = true;
+        return;
+    }
+    if (!MayLoseAccessCode(kFormatCodeNotCopiedClose)) {
         return;
     }
     UpdateData(true);

@@ -18,6 +18,9 @@ class CHyperlinkStatic;
 class CNewLabel;
 class CUpDownControl;
 class CWindowReporter;
+class HistoryReporter;
+class UploadReporter;
+struct HistoryEntry;
 class QCheckBox;
 class QDragEnterEvent;
 class QDragMoveEvent;
@@ -83,6 +86,14 @@ public:
     int m_nParallel = 1;
     int m_nRetries = 2;
 
+    // Sends the files of a run of the history that did not go, under its code and to its
+    // destination, as Upload sends (History..., "Send the Missing Files").
+    void SendMissingFiles(const HistoryEntry& entry);
+
+    // A vCD's access code is on screen that was neither copied nor kept in the history: closing
+    // the window or switching the destination would lose it.
+    bool IsAccessCodeAtRisk() const;
+
     // The Cancel button: stops the running upload; its end is reported as usual.
     void OnCancelUpload();
     void CloseIfAskedDuringRun(bool filesSent);
@@ -112,6 +123,14 @@ private:
     void OnAbout();
     void OnCopyAccessCode();
     void UpdateCopyButton();
+    // Asks before the code at risk goes (format: the close or the switch question); true when it
+    // may go.
+    bool MayLoseAccessCode(const char* format);
+    void OnHistory();
+    // The receiver of the next run's messages: the window's own, wrapped in a new history
+    // reporter (the running one stays while a run goes on).
+    UploadReporter& ReporterForNextRun();
+    void StartUploadJob();
 
     // Dropped files and folders fill the source boxes.
     void AcceptDrops();
@@ -137,6 +156,10 @@ private:
     std::unique_ptr<Ui::CCirroliftDlg> m_ui;
     QIcon m_hIcon;
     std::unique_ptr<CWindowReporter> m_pReporter;
+    // Records the last run in the history, passing its messages on to m_pReporter.
+    std::unique_ptr<HistoryReporter> m_pHistory;
+    // The access code on screen was copied (the Copy button, Ctrl+C).
+    bool m_bAccessCodeCopied = false;
     // The worker; declared after the job, the shared strings and the reporter so that it is
     // joined before any of them goes away.
     CUploadThread m_hUploadThread;
@@ -155,6 +178,7 @@ private:
     QToolButton* m_btnExit = nullptr;
     QToolButton* m_btnLogin = nullptr;
     QToolButton* m_btnSettings = nullptr;
+    QToolButton* m_btnHistory = nullptr;
     QToolButton* m_btnBrowseFile = nullptr;
     QToolButton* m_btnBrowseDicomDir = nullptr;
     CNewLabel* m_lblStatus = nullptr;

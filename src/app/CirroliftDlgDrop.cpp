@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include "app/CirroliftDlg.h"
@@ -22,6 +23,13 @@ void CCirroliftDlg::AcceptDrops() {
 
 bool CCirroliftDlg::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::KeyPress:
+            if (watched == m_ui->editAccessCode &&
+                static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+                OnCopyAccessCode();
+                return true;
+            }
+            break;
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop: {

@@ -11,6 +11,7 @@
 #include "app/controls/NewLabel.h"
 #include "app/dialogs/CloudSettingsDlg.h"
 #include "cloud/CloudTexts.h"
+#include "history/HistorySettings.h"
 #include "support/LxRegistry.h"
 #include "ui_CirroliftDlg.h"
 #include "upload/SettingNames.h"
@@ -65,7 +66,7 @@ void CCirroliftDlg::ForgetServiceState() {
 }
 
 void CCirroliftDlg::OnSettings() {
-    CCloudSettingsDlg dialog(m_strAccessURL, this, m_nParallel, m_nRetries);
+    CCloudSettingsDlg dialog(m_strAccessURL, this, m_nParallel, m_nRetries, LoadHistorySettings());
     if (RunModal(dialog) != QDialog::Accepted) {
         return;
     }
@@ -83,6 +84,7 @@ void CCirroliftDlg::OnSettings() {
         registry.WriteNumber(kValueParallel, static_cast<uint32_t>(m_nParallel));
         registry.WriteNumber(kValueRetries, static_cast<uint32_t>(m_nRetries));
     }
+    SaveHistorySettings(dialog.m_history);
     m_lnkStorage->SetHyperlink(m_strAccessURL);
     m_lnkStorage->SetCaption(m_strAccessURL);
     m_lnkStorage->update();

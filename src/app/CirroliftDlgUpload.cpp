@@ -58,7 +58,7 @@ void CCirroliftDlg::OnUpload() {
 
     CWindowPrompter prompter(this);
     WindowUploadView view(m_ui->editAccessCode, m_listUpload);
-    UploadCommandResult result = RunUploadCommand(state, *m_pReporter, prompter, view);
+    UploadCommandResult result = RunUploadCommand(state, ReporterForNextRun(), prompter, view);
     // A scan of an empty extension looks for "*", and the box shows that after the upload.
     m_strExtension = state.m_strExtension;
     if (result.job) {
@@ -72,6 +72,11 @@ void CCirroliftDlg::OnUpload() {
         return;
     }
 
+    StartUploadJob();
+}
+
+// Lists the job's files and starts its worker, with Upload and Exit off until it ends.
+void CCirroliftDlg::StartUploadJob() {
     FillUploadList(*m_pUploadJob);
     m_pUploadJob->m_pSession = &m_session;
     if (!m_hUploadThread.Start(*m_pUploadJob)) {
@@ -161,8 +166,11 @@ void CCirroliftDlg::OnUploadAddString(uint32_t total, uint32_t index) {
 
 void CCirroliftDlg::OnUpdateAccessCode() {
     const std::string code = m_csUploadStrings.GetAccessCode();
-    m_ui->editAccessCode->setText(
-        QString::fromStdString(::OnUpdateAccessCode(IsVcdChecked(), code)));
+    const QString shown = QString::fromStdString(::OnUpdateAccessCode(IsVcdChecked(), code));
+    if (shown != m_ui->editAccessCode->text()) {
+        m_bAccessCodeCopied = false;
+    }
+    m_ui->editAccessCode->setText(shown);
 }
 
 void CCirroliftDlg::OnUploadTerminated(uint32_t wParam, uint32_t lParam) {

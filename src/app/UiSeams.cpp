@@ -37,6 +37,15 @@ bool AskYesNo(QWidget* parent, const std::string& text) {
     return RunModal(box) == QDialog::Accepted;
 }
 
+bool AskYesNoDefaultNo(QWidget* parent, const std::string& text) {
+    if (Seams().confirm) {
+        return Seams().confirm(parent, text);
+    }
+    CMessageBox box(parent, kBoxTitle, QString::fromStdString(text),
+                    CMessageBox::Buttons::YesNoDefaultNo);
+    return RunModal(box) == QDialog::Accepted;
+}
+
 int RunModal(QDialog& dialog) {
     if (Seams().runDialog) {
         return Seams().runDialog(dialog);

@@ -35,6 +35,8 @@ void ShowMessage(QWidget* parent, const std::string& text);
 // A message box with Yes and No (and the question icon); true for Yes. Without a `confirm` seam
 // it is run through RunModal, like ShowMessage's.
 bool AskYesNo(QWidget* parent, const std::string& text);
+// The same question with No as the default answer, for a Yes that loses something.
+bool AskYesNoDefaultNo(QWidget* parent, const std::string& text);
 // Runs the dialog modally and answers its result (QDialog::Accepted or Rejected).
 int RunModal(QDialog& dialog);
 // The chosen file's full path, or an empty text when the user cancelled.

@@ -15,8 +15,9 @@
 // stops only after the window's session has hung up its kept-alive connections.
 class ServedWindowTest : public MainWindowTest {
 protected:
-    ServiceProcess& StartService(const ServiceProcess::Accounts& accounts = {}) {
-        m_service.emplace(accounts);
+    ServiceProcess& StartService(const ServiceProcess::Accounts& accounts = {},
+                                 const std::vector<std::string>& extraArgs = {}) {
+        m_service.emplace(accounts, extraArgs);
         return *m_service;
     }
 

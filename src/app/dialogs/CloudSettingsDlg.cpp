@@ -5,11 +5,12 @@
 #include "ui_CloudSettingsDlg.h"
 
 CCloudSettingsDlg::CCloudSettingsDlg(const std::string& address, QWidget* parent, int parallel,
-                                     int retries)
+                                     int retries, const HistorySettings& history)
     : CKitDialog(parent),
       m_strCloudServer(address),
       m_nParallel(parallel),
       m_nRetries(retries),
+      m_history(history),
       m_ui(std::make_unique<Ui::CCloudSettingsDlg>()) {
     m_ui->setupUi(this);
     connect(m_ui->btnOk, &QAbstractButton::clicked, this, &CCloudSettingsDlg::accept);
@@ -19,7 +20,10 @@ CCloudSettingsDlg::CCloudSettingsDlg(const std::string& address, QWidget* parent
     m_ui->editCloudServer->setText(QString::fromStdString(m_strCloudServer));
     m_ui->spinParallel->setValue(m_nParallel);
     m_ui->spinRetries->setValue(m_nRetries);
-    for (CNewLabel* label : {m_ui->lblParallel, m_ui->lblRetries}) {
+    m_ui->checkHistory->setChecked(m_history.enabled);
+    m_ui->spinHistoryDays->setRange(kMinHistoryDays, kMaxHistoryDays);
+    m_ui->spinHistoryDays->setValue(ClampHistoryDays(m_history.days));
+    for (CNewLabel* label : {m_ui->lblParallel, m_ui->lblRetries, m_ui->lblHistoryDays}) {
         label->SetTextColor(CNewLabel::CaptionColour()).SetFontBold(true);
     }
     m_ui->lblCloudServer->SetTextColor(CNewLabel::CaptionColour()).SetFontBold(true);
@@ -35,5 +39,7 @@ void CCloudSettingsDlg::accept() {
     m_strCloudServer = m_ui->editCloudServer->text().toStdString();
     m_nParallel = m_ui->spinParallel->value();
     m_nRetries = m_ui->spinRetries->value();
+    m_history.enabled = m_ui->checkHistory->isChecked();
+    m_history.days = m_ui->spinHistoryDays->value();
     CKitDialog::accept();
 }

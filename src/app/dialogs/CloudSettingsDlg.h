@@ -4,23 +4,26 @@
 #include <string>
 
 #include "app/dialogs/KitDialog.h"
+#include "history/HistorySettings.h"
 
 namespace Ui {
 class CCloudSettingsDlg;
 }
 
-// Edits the service address and the transfer values (files at once, further tries of a
-// request). OK hands them back, the text exactly as typed; the caller stores them.
+// Edits the service address, the transfer values (files at once, further tries of a request) and
+// the history's (kept or not, for how many days). OK hands them back, the text exactly as typed;
+// the caller stores them.
 class CCloudSettingsDlg : public CKitDialog {
     Q_OBJECT
 public:
     CCloudSettingsDlg(const std::string& address, QWidget* parent, int parallel = 1,
-                      int retries = 2);
+                      int retries = 2, const HistorySettings& history = HistorySettings());
     ~CCloudSettingsDlg() override;
 
     std::string m_strCloudServer;
     int m_nParallel;
     int m_nRetries;
+    HistorySettings m_history;
 
     void accept() override;
 

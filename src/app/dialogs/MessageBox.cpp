@@ -64,8 +64,9 @@ CMessageBox::CMessageBox(QWidget* parent, const QString& caption, const QString&
     m_pButtons->setCenterButtons(style()->styleHint(QStyle::SH_MessageBox_CenterButtons));
     connect(m_pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    QPushButton* first =
-        m_pButtons->button(buttons == Buttons::Ok ? QDialogButtonBox::Ok : QDialogButtonBox::Yes);
+    QPushButton* first = m_pButtons->button(buttons == Buttons::Ok      ? QDialogButtonBox::Ok
+                                            : buttons == Buttons::YesNo ? QDialogButtonBox::Yes
+                                                                        : QDialogButtonBox::No);
     first->setDefault(true);
     first->setFocus();
 

@@ -15,7 +15,8 @@ class QScrollArea;
 class CMessageBox : public QDialog {
     Q_OBJECT
 public:
-    enum class Buttons { Ok, YesNo };
+    // YesNoDefaultNo: Enter answers No, for a question whose Yes loses something.
+    enum class Buttons { Ok, YesNo, YesNoDefaultNo };
 
     CMessageBox(QWidget* parent, const QString& caption, const QString& text, Buttons buttons);
 
