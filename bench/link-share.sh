@@ -148,17 +148,21 @@ cell() {
       times+=("$t")
     done
   fi
-  names+=("curl --parallel --parallel-max 4$([ "$target" = nginx-h2 ] && echo ", HTTP/2")")
+  if [ "$target" = nginx-h2 ]; then
+    names+=("curl --parallel --parallel-max 4, HTTP/2")
+  else
+    names+=("curl --parallel --parallel-max 4")
+  fi
   times+=("$c")
   stop_all
 
   echo
   echo "$target, $rtt ms, $MBIT Mbit/s, $FILES x $kib KiB (the link alone: $(awk -v t="$link" \
     -v n="$FILES" 'BEGIN { printf "%.1f files/s", n / t }'))"
-  printf '  %-36s %9s %7s %9s\n' contender files/s share "vs curl"
+  printf '  %-42s %9s %7s %9s\n' contender files/s share "vs curl"
   for i in "${!names[@]}"; do
     awk -v name="${names[$i]}" -v t="${times[$i]}" -v n="$FILES" -v link="$link" -v c="$c" \
-      'BEGIN { printf "  %-36s %9.1f %7.2f %9.2f\n", name, n / t, link / t, c / t }'
+      'BEGIN { printf "  %-42s %9.1f %7.2f %9.2f\n", name, n / t, link / t, c / t }'
   done
 }
 
