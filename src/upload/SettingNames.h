@@ -9,7 +9,8 @@ inline constexpr const char* kValueExtension = "Extension";
 inline constexpr const char* kValueRecursive = "Recursive";
 inline constexpr const char* kValueIgnoreNonDicom = "IgnoreNonDICOM";
 inline constexpr const char* kValueLastUserName = "LastUserName";
-inline constexpr const char* kValueParallel = "Transfers";
+inline constexpr const char* kValueParallel = "Transfers";         // the fixed number
+inline constexpr const char* kValueTransferMode = "TransferMode";  // "auto" or "fixed"
 inline constexpr const char* kValueRetries = "Retries";
 // Whether runs are recorded in the history (1) or not (0), and how many days they are kept.
 inline constexpr const char* kValueHistory = "History";

@@ -1,0 +1,80 @@
+// The automatic or fixed number of files in flight: how --parallel's value and the stored mode
+// are read, in-process.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "upload/TransferSettings.h"
+
+namespace {
+
+TEST(TransferModeTest, BothFrontEndsAreAutomaticByDefault) {
+    EXPECT_EQ(TransferSettings::ForWindow().mode, TransferMode::Auto);
+    EXPECT_EQ(TransferSettings::ForTerminal().mode, TransferMode::Auto);
+}
+
+TEST(TransferModeTest, ParallelValues) {
+    const std::string highest = std::to_string(TransferSettings::kMaxParallel);
+    const std::string pastIt = std::to_string(TransferSettings::kMaxParallel + 1);
+    const struct {
+        const char* name;
+        std::string text;
+        bool taken;
+        TransferMode mode;  // afterwards, from a fixed 7
+        int parallel;
+    } rows[] = {
+        {"auto", "auto", true, TransferMode::Auto, 7},
+        {"lowest", "1", true, TransferMode::Fixed, 1},
+        {"highest", highest, true, TransferMode::Fixed, TransferSettings::kMaxParallel},
+        {"leading zero", "04", true, TransferMode::Fixed, 4},
+        {"zero", "0", false, TransferMode::Fixed, 7},
+        {"past the limit", pastIt, false, TransferMode::Fixed, 7},
+        {"too long to be a limit", "0000000000004", false, TransferMode::Fixed, 7},
+        {"negative", "-4", false, TransferMode::Fixed, 7},
+        {"empty", "", false, TransferMode::Fixed, 7},
+        {"upper case", "AUTO", false, TransferMode::Fixed, 7},
+        {"a word", "many", false, TransferMode::Fixed, 7},
+        {"trailing text", "4x", false, TransferMode::Fixed, 7},
+        {"spaces", " 4", false, TransferMode::Fixed, 7},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TransferSettings settings = TransferSettings::ForTerminal();
+        settings.parallel = 7;
+        settings.mode = TransferMode::Fixed;
+        EXPECT_EQ(settings.SetParallelFrom(row.text), row.taken);
+        EXPECT_EQ(settings.mode, row.mode);
+        EXPECT_EQ(settings.parallel, row.parallel);
+    }
+}
+
+TEST(TransferModeTest, StoredModes) {
+    const struct {
+        const char* name;
+        std::string stored;
+        TransferMode mode;
+    } rows[] = {
+        {"auto", "auto", TransferMode::Auto},
+        {"fixed", "fixed", TransferMode::Fixed},
+        {"absent: settings from before the mode", "", TransferMode::Auto},
+        {"unknown", "sometimes", TransferMode::Auto},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TransferSettings::ModeFromName(row.stored), row.mode);
+    }
+    for (const TransferMode mode : {TransferMode::Auto, TransferMode::Fixed}) {
+        EXPECT_EQ(TransferSettings::ModeFromName(TransferSettings::ModeName(mode)), mode);
+    }
+}
+
+TEST(TransferModeTest, ClampingKeepsTheMode) {
+    TransferSettings settings;
+    settings.mode = TransferMode::Fixed;
+    settings.parallel = 99;
+    EXPECT_EQ(settings.Clamped().mode, TransferMode::Fixed);
+    settings.mode = TransferMode::Auto;
+    EXPECT_EQ(settings.Clamped().mode, TransferMode::Auto);
+}
+
+}  // namespace
