@@ -20,6 +20,19 @@ bool MakePrivateDir(const std::string& path, std::string& error) {
     return true;
 }
 
+// The database holds password hashes and every file's name: only its owner may read it. New
+// files get that from the program's umask; ones made by an older version are tightened here.
+void TightenDatabaseFiles(const std::string& database) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::error_code ec;
+        const std::string path = database + suffix;
+        if (fs::is_regular_file(path, ec)) {
+            fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write,
+                            fs::perm_options::replace, ec);
+        }
+    }
+}
+
 }  // namespace
 
 bool DataFolder::Prepare(const std::string& rootDir, std::string& error) {
@@ -28,8 +41,12 @@ bool DataFolder::Prepare(const std::string& rootDir, std::string& error) {
     files = root + "/files";
     incoming = root + "/incoming";
     lock = root + "/service.lock";
-    return MakePrivateDir(root, error) && MakePrivateDir(files, error) &&
-           MakePrivateDir(incoming, error);
+    if (!MakePrivateDir(root, error) || !MakePrivateDir(files, error) ||
+        !MakePrivateDir(incoming, error)) {
+        return false;
+    }
+    TightenDatabaseFiles(database);
+    return true;
 }
 
 void DataFolder::ClearIncoming() const {

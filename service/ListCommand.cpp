@@ -6,6 +6,7 @@
 
 #include "ServiceExit.h"
 #include "TextTable.h"
+#include "support/TextRules.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ int RunList(DataStore& store, const std::string& code, bool json) {
     }
     if (!store.CodeExists(code)) {
         std::fprintf(stderr, "cirrolift-service: no access code %s\n",
-                     EscapeForTerminal(code).c_str());
+                     EscapeControlChars(code).c_str());
         return kServiceExitFailed;
     }
     return ListFiles(store, code, json);

@@ -1,8 +1,9 @@
 #include "MultipartStream.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
+
+#include "support/TextRules.h"
 
 namespace {
 
@@ -11,12 +12,6 @@ const std::size_t kMaxPreambleBytes = 1024;
 const std::size_t kMaxHeadBytes = 8 * 1024;
 const std::size_t kMaxBoundaryLength = 70;
 const char kCrlf[] = "\r\n";
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string Trim(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t");
@@ -36,7 +31,7 @@ std::string Parameter(const std::string& value, const std::string& key) {
         if (nameStart == std::string::npos || equals == std::string::npos) {
             return std::string();
         }
-        const std::string name = Lower(Trim(value.substr(nameStart, equals - nameStart)));
+        const std::string name = ToLowerAscii(Trim(value.substr(nameStart, equals - nameStart)));
         size_t end;
         std::string found;
         if (equals + 1 < value.size() && value[equals + 1] == '"') {
@@ -113,8 +108,9 @@ bool MultipartStream::Fail() {
 // The first delimiter opens the body, or ends a preamble line.
 bool MultipartStream::FindFirstDelimiter() {
     const std::string first = m_delimiter.substr(2);
-    size_t at = m_pending.rfind(first, 0) == 0 ? 0 : m_pending.find(m_delimiter);
-    size_t length = at == 0 ? first.size() : m_delimiter.size();
+    const bool atStart = m_pending.rfind(first, 0) == 0;
+    const size_t at = atStart ? 0 : m_pending.find(m_delimiter);
+    const size_t length = atStart ? first.size() : m_delimiter.size();
     if (at == std::string::npos) {
         return m_pending.size() > kMaxPreambleBytes + m_delimiter.size() ? Fail() : false;
     }
@@ -156,7 +152,7 @@ bool MultipartStream::Head() {
         size_t lineEnd = m_pending.find(kCrlf, line);
         const std::string text = m_pending.substr(line, lineEnd - line);
         const size_t colon = text.find(':');
-        const std::string field = Lower(Trim(text.substr(0, colon)));
+        const std::string field = ToLowerAscii(Trim(text.substr(0, colon)));
         const std::string value =
             colon == std::string::npos ? std::string() : text.substr(colon + 1);
         if (field == "content-disposition") {

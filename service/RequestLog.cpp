@@ -3,20 +3,15 @@
 #include <cstdio>
 #include <ctime>
 
-std::string EscapeForLog(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c < 0x20 || c > 0x7e || c == '\\' || c == '"') {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+#include "support/TextRules.h"
+
+namespace {
+
+std::string Escaped(const std::string& text) {
+    return EscapeControlChars(text, EscapeMode::Log);
 }
+
+}  // namespace
 
 std::string LogTimestamp(std::chrono::system_clock::time_point when) {
     const auto millis =
@@ -32,9 +27,8 @@ std::string LogTimestamp(std::chrono::system_clock::time_point when) {
 }
 
 std::string FormatRequestLogLine(const RequestLogEntry& entry) {
-    return LogTimestamp(entry.when) + " " + EscapeForLog(entry.peer) + " \"" +
-           EscapeForLog(entry.method) + " " + EscapeForLog(entry.target) + "\" " +
-           std::to_string(entry.status) + " in=" + std::to_string(entry.bytesIn) +
-           " out=" + std::to_string(entry.bytesOut) + " " + std::to_string(entry.duration.count()) +
-           "ms";
+    return LogTimestamp(entry.when) + " " + Escaped(entry.peer) + " \"" + Escaped(entry.method) +
+           " " + Escaped(entry.target) + "\" " + std::to_string(entry.status) +
+           " in=" + std::to_string(entry.bytesIn) + " out=" + std::to_string(entry.bytesOut) + " " +
+           std::to_string(entry.duration.count()) + "ms";
 }

@@ -22,8 +22,5 @@ struct RequestLogEntry {
 // or forge a line.
 std::string FormatRequestLogLine(const RequestLogEntry& entry);
 
-// Every byte outside printable ASCII, and '\\' and '"', as \xNN.
-std::string EscapeForLog(const std::string& text);
-
 // UTC with milliseconds: "2026-12-15T13:40:12.123Z".
 std::string LogTimestamp(std::chrono::system_clock::time_point when);

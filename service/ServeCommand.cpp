@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "CloudService.h"
 #include "FolderLock.h"
@@ -70,6 +72,27 @@ int Listen(const std::string& host, int port) {
     return fd;
 }
 
+bool ReadWhole(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    text = out.str();
+    return in.good() || in.eof();
+}
+
+// The certificate and key, read before serving so that a wrong path is told at once.
+bool LoadTls(const ServiceOptions& options, HttpServer::Tls& tls, std::string& error) {
+    if (!ReadWhole(options.tlsCert, tls.certPem) || tls.certPem.empty()) {
+        error = "cannot read the certificate " + options.tlsCert;
+        return false;
+    }
+    if (!ReadWhole(options.tlsKey, tls.keyPem) || tls.keyPem.empty()) {
+        error = "cannot read the private key " + options.tlsKey;
+        return false;
+    }
+    return true;
+}
+
 int BoundPort(int fd) {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
@@ -94,6 +117,11 @@ int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore&
             std::fprintf(stderr, "cirrolift-service: %s\n", error.c_str());
             return kServiceExitFailed;
     }
+    HttpServer::Tls tls;
+    if (options.UsesTls() && !LoadTls(options, tls, error)) {
+        std::fprintf(stderr, "cirrolift-service: %s\n", error.c_str());
+        return kServiceExitFailed;
+    }
     sigset_t stop = BlockStopSignals();
     folder.ClearIncoming();
 
@@ -109,7 +137,8 @@ int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore&
     const int port = BoundPort(listening);
 
     CloudService::Config config;
-    config.baseUrl = BaseUrlFor(options.listenHost, port);
+    const std::string ownUrl = BaseUrlFor(options.listenHost, port, options.UsesTls());
+    config.baseUrl = ownUrl;
     if (!options.realAddress.empty()) {
         config.baseUrl = options.realAddress;
     }
@@ -120,9 +149,10 @@ int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore&
     CloudService service(store, config);
 
     HttpServer::Limits limits;
+    limits.maxPerAddress = static_cast<unsigned>(options.maxConnectionsPerAddress);
     HttpServer server([&service](const HttpRequest& req) { return service.Route(req); }, limits,
                       !options.quiet);
-    if (!server.Start(listening, nullptr, error)) {
+    if (!server.Start(listening, options.UsesTls() ? &tls : nullptr, error)) {
         ::close(listening);
         std::fprintf(stderr, "cirrolift-service: %s\n", error.c_str());
         return kServiceExitFailed;
@@ -132,7 +162,7 @@ int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore&
                      options.failUploadNth);
     }
     // The own address is the first line on stdout: whoever started us reads it to find the port.
-    std::printf("%s\n", BaseUrlFor(options.listenHost, port).c_str());
+    std::printf("%s\n", ownUrl.c_str());
     std::fflush(stdout);
 
     int received = 0;

@@ -1,10 +1,13 @@
 #include "ServiceOptions.h"
 
 #include <arpa/inet.h>
+#include <getopt.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -63,88 +66,190 @@ bool ParsePositive(const std::string& text, int& number) {
 
 }  // namespace
 
-bool ParseServiceOptions(int argc, const char* const* argv, ServiceOptions& options,
-                         std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = arg + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string text;
-        if (arg == "-h" || arg == "--help") {
-            options.command = ServiceOptions::Command::Help;
-            return true;
-        } else if (arg == "-V" || arg == "--version") {
-            options.command = ServiceOptions::Command::Version;
-            return true;
-        } else if (arg == "--listen") {
-            if (!value(text) || !ParseListen(text, options.listenHost, options.listenPort)) {
-                error =
-                    error.empty() ? "--listen wants ADDRESS:PORT with a numeric address" : error;
-                return false;
-            }
-        } else if (arg == "--data") {
-            if (!value(options.dataDir) || options.dataDir.empty()) {
-                error = error.empty() ? "--data wants a folder" : error;
-                return false;
-            }
-        } else if (arg == "--max-upload") {
-            if (!value(text) || !ParseSize(text, options.maxUploadBytes)) {
-                error = error.empty() ? "--max-upload wants a size such as 512M" : error;
-                return false;
-            }
-        } else if (arg == "--fail-upload-nth") {
-            if (!value(text) || !ParsePositive(text, options.failUploadNth)) {
-                error = error.empty() ? "--fail-upload-nth wants a number from 1" : error;
-                return false;
-            }
-        } else if (arg == "--real-address") {
-            if (!value(options.realAddress) || options.realAddress.empty()) {
-                error = error.empty() ? "--real-address wants a URL" : error;
-                return false;
-            }
-        } else if (arg == "--allow-remote") {
-            options.allowRemote = true;
-        } else if (arg == "--json") {
-            options.json = true;
-        } else if (arg == "--quiet") {
-            options.quiet = true;
-        } else if (arg == "adduser" && options.command == ServiceOptions::Command::Serve) {
-            if (!value(options.userName)) {
-                error = "adduser needs a user name";
-                return false;
-            }
-            options.command = ServiceOptions::Command::AddUser;
-        } else if (arg == "list" && options.command == ServiceOptions::Command::Serve) {
-            options.command = ServiceOptions::Command::List;
-            if (i + 1 < argc && argv[i + 1][0] != '-') {
-                options.listCode = argv[++i];
-            }
-        } else {
-            error = "unknown argument: " + arg;
-            return false;
+namespace {
+
+enum OptionId {
+    kListen = 1000,
+    kData,
+    kMaxUpload,
+    kFailUploadNth,
+    kRealAddress,
+    kAllowRemote,
+    kAllowRemoteHttp,
+    kTlsCert,
+    kTlsKey,
+    kMaxPerAddress,
+    kJson,
+    kQuiet,
+};
+
+const option kLongOptions[] = {
+    {"listen", required_argument, nullptr, kListen},
+    {"data", required_argument, nullptr, kData},
+    {"max-upload", required_argument, nullptr, kMaxUpload},
+    {"fail-upload-nth", required_argument, nullptr, kFailUploadNth},
+    {"real-address", required_argument, nullptr, kRealAddress},
+    {"allow-remote", no_argument, nullptr, kAllowRemote},
+    {"allow-remote-http", no_argument, nullptr, kAllowRemoteHttp},
+    {"tls-cert", required_argument, nullptr, kTlsCert},
+    {"tls-key", required_argument, nullptr, kTlsKey},
+    {"max-connections-per-address", required_argument, nullptr, kMaxPerAddress},
+    {"json", no_argument, nullptr, kJson},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::string NameOf(int id) {
+    for (const option& entry : kLongOptions) {
+        if (entry.val == id && entry.name) {
+            return std::string("--") + entry.name;
         }
     }
+    return "option";
+}
+
+// One option's value into the options; false with the complaint in `error`.
+bool TakeOption(int id, const std::string& value, ServiceOptions& options, std::string& error) {
+    switch (id) {
+        case kListen:
+            if (!ParseListen(value, options.listenHost, options.listenPort)) {
+                error = "--listen wants ADDRESS:PORT with a numeric address";
+                return false;
+            }
+            return true;
+        case kData:
+            options.dataDir = value;
+            error = "--data wants a folder";
+            return !value.empty();
+        case kMaxUpload:
+            error = "--max-upload wants a size such as 512M";
+            return ParseSize(value, options.maxUploadBytes);
+        case kFailUploadNth:
+            error = "--fail-upload-nth wants a number from 1";
+            return ParsePositive(value, options.failUploadNth);
+        case kRealAddress:
+            options.realAddress = value;
+            error = "--real-address wants a URL";
+            return !value.empty();
+        case kTlsCert:
+            options.tlsCert = value;
+            error = "--tls-cert wants a file";
+            return !value.empty();
+        case kTlsKey:
+            options.tlsKey = value;
+            error = "--tls-key wants a file";
+            return !value.empty();
+        case kMaxPerAddress:
+            error = "--max-connections-per-address wants a number from 1";
+            return ParsePositive(value, options.maxConnectionsPerAddress);
+        case kAllowRemote:
+            options.allowRemote = true;
+            return true;
+        case kAllowRemoteHttp:
+            options.allowRemoteHttp = true;
+            return true;
+        case kJson:
+            options.json = true;
+            return true;
+        case kQuiet:
+            options.quiet = true;
+            return true;
+    }
+    return false;
+}
+
+// What is left after the options: nothing, "adduser NAME" or "list [CODE]".
+bool TakeCommand(const std::vector<std::string>& words, ServiceOptions& options,
+                 std::string& error) {
+    if (words.empty()) {
+        return true;
+    }
+    if (words[0] == "adduser") {
+        if (words.size() != 2) {
+            error = words.size() < 2 ? "adduser needs a user name" : "adduser takes one name";
+            return false;
+        }
+        options.command = ServiceOptions::Command::AddUser;
+        options.userName = words[1];
+        return true;
+    }
+    if (words[0] == "list") {
+        if (words.size() > 2) {
+            error = "list takes at most one access code";
+            return false;
+        }
+        options.command = ServiceOptions::Command::List;
+        options.listCode = words.size() == 2 ? words[1] : std::string();
+        return true;
+    }
+    error = "unknown argument: " + words[0];
+    return false;
+}
+
+// The combinations that make no sense or would be unsafe.
+bool CheckCombination(const ServiceOptions& options, std::string& error) {
     if (options.json && options.command != ServiceOptions::Command::List) {
         error = "--json goes with list";
-        return false;
-    }
-    if (options.listenHost == "0.0.0.0" || options.listenHost == "::") {
+    } else if (options.listenHost == "0.0.0.0" || options.listenHost == "::") {
         error = "name the address clients reach the service at, not a wildcard address";
-        return false;
-    }
-    if (options.command == ServiceOptions::Command::Serve && !options.allowRemote &&
-        !IsLoopbackAddress(options.listenHost)) {
+    } else if (options.tlsCert.empty() != options.tlsKey.empty()) {
+        error = "--tls-cert and --tls-key go together";
+    } else if (options.command == ServiceOptions::Command::Serve &&
+               !IsLoopbackAddress(options.listenHost) && !options.allowRemote) {
         error = "refusing to listen on " + options.listenHost +
                 ", which is not a loopback address (add --allow-remote to mean it)";
-        return false;
+    } else if (options.command == ServiceOptions::Command::Serve &&
+               !IsLoopbackAddress(options.listenHost) && !options.UsesTls() &&
+               !options.allowRemoteHttp) {
+        error = "refusing to serve plain HTTP on " + options.listenHost +
+                ": passwords would cross the network in the clear (give --tls-cert and "
+                "--tls-key, or add --allow-remote-http to mean it)";
+    } else {
+        return true;
     }
-    return true;
+    return false;
+}
+
+}  // namespace
+
+bool ParseServiceOptions(int argc, const char* const* argv, ServiceOptions& options,
+                         std::string& error) {
+    // getopt_long reorders its array, so it gets a copy; the words after the options are read from
+    // the reordered copy.
+    std::vector<std::string> storage(argv, argv + argc);
+    std::vector<char*> args;
+    for (std::string& arg : storage) {
+        args.push_back(arg.data());
+    }
+    args.push_back(nullptr);
+    optind = 0;  // a full restart: the parser may run more than once in one process
+    opterr = 0;
+    std::set<int> seen;
+    int id;
+    while ((id = getopt_long(argc, args.data(), ":hV", kLongOptions, nullptr)) != -1) {
+        if (id == 'h' || id == 'V') {
+            options.command =
+                id == 'h' ? ServiceOptions::Command::Help : ServiceOptions::Command::Version;
+            return true;
+        }
+        if (id == '?' || id == ':') {
+            const std::string named = optopt ? NameOf(optopt) : std::string(args[optind - 1]);
+            error = id == ':' ? named + " needs a value" : "unknown argument: " + named;
+            return false;
+        }
+        if (!seen.insert(id).second) {
+            error = NameOf(id) + " is given more than once";
+            return false;
+        }
+        if (!TakeOption(id, optarg ? optarg : "", options, error)) {
+            return false;
+        }
+        error.clear();
+    }
+    const std::vector<std::string> words(args.begin() + optind, args.end() - 1);
+    return TakeCommand(words, options, error) && CheckCombination(options, error);
 }
 
 std::string ServiceUsage() {
@@ -165,8 +270,15 @@ std::string ServiceUsage() {
            "                         M or G (default 2G); larger ones are refused with 413\n"
            "  --real-address URL     what getRealAddress answers (default: the service's own\n"
            "                         address), e.g. a proxy in front of it\n"
-           "  --allow-remote         allow a non-loopback listen address (no TLS: passwords\n"
-           "                         would cross the network in the clear)\n"
+           "  --tls-cert FILE        serve https with this PEM certificate (chain)...\n"
+           "  --tls-key FILE         ...and this PEM private key\n"
+           "  --allow-remote         allow a non-loopback listen address; needs --tls-cert\n"
+           "                         and --tls-key unless --allow-remote-http is given\n"
+           "  --allow-remote-http    allow plain HTTP on a non-loopback address (passwords\n"
+           "                         cross the network in the clear)\n"
+           "  --max-connections-per-address N\n"
+           "                         connections one client address may hold (default 128;\n"
+           "                         clinics behind one NAT address share it)\n"
            "  --quiet                no request log on stderr\n"
            "  -h, --help             this text\n"
            "  -V, --version          the program's version\n"
@@ -200,7 +312,8 @@ bool IsLoopbackAddress(const std::string& host) {
            std::memcmp(&v6, &in6addr_loopback, sizeof v6) == 0;
 }
 
-std::string BaseUrlFor(const std::string& host, int port) {
+std::string BaseUrlFor(const std::string& host, int port, bool tls) {
     bool v6 = host.find(':') != std::string::npos;
-    return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+    return (tls ? "https://" : "http://") + (v6 ? "[" + host + "]" : host) + ":" +
+           std::to_string(port);
 }

@@ -14,6 +14,10 @@ struct ServiceOptions {
     std::string listenHost = "127.0.0.1";
     int listenPort = 8080;
     bool allowRemote = false;
+    bool allowRemoteHttp = false;  // plain HTTP on a non-loopback address, meant
+    std::string tlsCert;           // PEM files; both or neither
+    std::string tlsKey;
+    int maxConnectionsPerAddress = 128;
     std::string dataDir;                                    // empty: DefaultDataDir()
     std::uint64_t maxUploadBytes = std::uint64_t(2) << 30;  // per file part
     bool quiet = false;
@@ -22,6 +26,8 @@ struct ServiceOptions {
     std::string realAddress;
 
     int failUploadNth = 0;  // test option: answer 500 to this uploadC request (1-based)
+
+    bool UsesTls() const { return !tlsCert.empty(); }
 };
 
 bool ParseServiceOptions(int argc, const char* const* argv, ServiceOptions& options,
@@ -34,5 +40,5 @@ std::string DefaultDataDir();
 // True for 127.0.0.0/8 and ::1.
 bool IsLoopbackAddress(const std::string& host);
 
-// "http://HOST:PORT" with an IPv6 host in brackets; no trailing slash.
-std::string BaseUrlFor(const std::string& host, int port);
+// "http://HOST:PORT" (or https) with an IPv6 host in brackets; no trailing slash.
+std::string BaseUrlFor(const std::string& host, int port, bool tls = false);

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -15,6 +17,9 @@
 #endif
 
 int main(int argc, char** argv) {
+    // Everything the service makes (database, its journal files, uploads, the lock) is its
+    // owner's alone, whatever the folder's mode or the caller's umask.
+    umask(077);
     ServiceOptions options;
     std::string error;
     if (!ParseServiceOptions(argc, argv, options, error)) {

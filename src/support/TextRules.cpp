@@ -40,7 +40,7 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 namespace {
 
 std::string HexEscape(const char* format, unsigned value) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, format, value);
     return text;
 }
@@ -99,7 +99,35 @@ void AppendEscapedAscii(std::string& out, char c) {
 
 }  // namespace
 
-std::string EscapeControlChars(const std::string& text) {
+namespace {
+
+// Marks that reorder what a terminal or a label shows, so that a name could pass for another,
+// and the line and paragraph separators, which could begin a line of their own.
+bool IsSteering(unsigned codePoint) {
+    return codePoint == 0x061C || codePoint == 0x200E || codePoint == 0x200F ||
+           (codePoint >= 0x2028 && codePoint <= 0x202E) ||
+           (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
+std::string EscapeForLog(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 0x20 || c > 0x7e || c == '\\' || c == '"') {
+            out += HexEscape("\\x%02x", c);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string EscapeControlChars(const std::string& text, EscapeMode mode) {
+    if (mode == EscapeMode::Log) {
+        return EscapeForLog(text);
+    }
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
@@ -118,7 +146,7 @@ std::string EscapeControlChars(const std::string& text) {
         if (length == 0) {
             out += HexEscape("\\x%02x", byte);
             ++at;
-        } else if (codePoint <= 0x9F) {
+        } else if (codePoint <= 0x9F || IsSteering(codePoint)) {
             out += HexEscape("\\u%04x", codePoint);
             at += length;
         } else {

@@ -120,4 +120,78 @@ TEST(ConnectionTest, AnEarlyRefusalEndsTheConnectionWithoutParsingTheRest) {
     EXPECT_NE(log[2].find("\\x1b]0;owned\\x07"), std::string::npos) << log[2];
 }
 
+// One client address may hold only its share of the connections: the rest stay for others.
+TEST(ConnectionTest, OneAddressHoldsNoMoreThanItsShare) {
+    ServiceProcess service({}, {"--max-connections-per-address", "8"});
+    ASSERT_TRUE(service.Running()) << service.Error();
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 8; ++i) {
+        held.push_back(std::make_unique<RawConnection>(service.Port(), "127.0.0.2"));
+        ASSERT_TRUE(held.back()->Connected());
+    }
+    // Connections are taken in the order they arrive: once a later one is answered, the eight
+    // before it are in.
+    EXPECT_EQ(PostForm(service.Port(), endpoint::kGetRealAddress, {}).status, 200);
+    RawConnection extra(service.Port(), "127.0.0.2");
+    ASSERT_TRUE(extra.Connected());
+    extra.Send(PostHead(endpoint::kGetRealAddress, kUrlEncodedContentType, 0));
+    bool cleanEnd = false;
+    EXPECT_EQ(extra.ReadToEnd(std::chrono::seconds(15), cleanEnd), "")
+        << "the ninth is turned away";
+    EXPECT_EQ(PostForm(service.Port(), endpoint::kGetRealAddress, {}).status, 200)
+        << "other addresses are still served";
+}
+
+TEST(ConnectionTest, HeadsBeyondTheLimitsAreRefusedWith431) {
+    ServiceProcess service;
+    ASSERT_TRUE(service.Running()) << service.Error();
+    std::string manyLines;
+    for (int i = 0; i < 200; ++i) {
+        manyLines += "X-Line-" + std::to_string(i) + ": v\r\n";
+    }
+    struct Case {
+        const char* what;
+        std::string extraHeaders;
+    };
+    const Case cases[] = {
+        {"200 header lines", manyLines},
+        {"one header of 100 KB", "X-Big: " + std::string(100 * 1024, 'b') + "\r\n"},
+        {"a thousand empty-valued headers",
+         [] {
+             std::string lines;
+             for (int i = 0; i < 1000; ++i) {
+                 lines += "A:\r\n";
+             }
+             return lines;
+         }()},
+    };
+    const std::string head = PostHead(endpoint::kGetRealAddress, kUrlEncodedContentType, 0);
+    for (const Case& c : cases) {
+        const std::string request = head.substr(0, head.size() - 2) + c.extraHeaders + "\r\n";
+        const RawAnswer answer = RawExchange(service.Port(), request);
+        EXPECT_EQ(answer.status, 431) << c.what << ": " << answer.head;
+    }
+    EXPECT_EQ(PostForm(service.Port(), endpoint::kGetRealAddress, {}).status, 200);
+}
+
+// A stop does not wait for clients that hold connections idle or send a body slowly: they
+// cannot keep the service from ending.
+TEST(ConnectionTest, StopsWhileClientsHoldConnectionsAndSendSlowly) {
+    ServiceProcess service;
+    ASSERT_TRUE(service.Running()) << service.Error();
+    const std::string code = NewVcdCode(service.Port());
+    ASSERT_FALSE(code.empty());
+    const std::string body = UploadBody(code, "slow.dcm", std::string(100000, 's'));
+    std::vector<std::unique_ptr<RawConnection>> crowd;
+    for (int i = 0; i < 40; ++i) {
+        crowd.push_back(std::make_unique<RawConnection>(service.Port()));
+        ASSERT_TRUE(crowd.back()->Connected());
+        if (i % 4 == 0) {
+            crowd.back()->Send(UploadHead(body.size()) + body.substr(0, 1000));
+        }
+    }
+    EXPECT_EQ(PostForm(service.Port(), endpoint::kGetRealAddress, {}).status, 200);
+    EXPECT_EQ(service.Stop(), 0);
+}
+
 }  // namespace

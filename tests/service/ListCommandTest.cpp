@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TextTable.h"
+#include "support/TextRules.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/ServiceProcess.h"
 #include "testkit/ServiceRequests.h"
@@ -71,7 +72,7 @@ TEST_F(ListCommandTest, OneCodesFilesAreListedWithTheirNamesEscaped) {
     const std::vector<std::string> plain = WordsOfLine(run.out, "plain.dcm");
     ASSERT_GE(plain.size(), 2u) << run.out;
     EXPECT_EQ(plain[1], "1000");
-    EXPECT_NE(run.out.find(EscapeForTerminal(kHostileName)), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(EscapeControlChars(kHostileName)), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << "a raw escape reached the terminal";
     EXPECT_EQ(run.out.find('\x07'), std::string::npos);
 }
@@ -108,26 +109,11 @@ TEST_F(ListCommandTest, AnUnknownCodeIsAnErrorThatEchoesItEscaped) {
     EXPECT_NE(run.err.find("no access code Q\\x1b[2J"), std::string::npos) << run.err;
 }
 
-TEST(TextTableTest, KeepsPrintableUtf8AndEscapesWhatCouldSteerATerminal) {
-    struct Case {
-        std::string in;
-        std::string out;
-    };
-    const Case cases[] = {
-        {"M\xc3\xbcller.dcm", "M\xc3\xbcller.dcm"},
-        {"\x1b[31m", "\\x1b[31m"},
-        {"tab\there", "tab\\x09here"},
-        {"c1 \xc2\x9b", "c1 \\xc2\\x9b"},
-        {"cut \xe2\x82", "cut \\xe2\\x82"},
-        {"bidi \xe2\x80\xae", "bidi \\xe2\\x80\\xae"},
-        {"back\\x1b", "back\\\\x1b"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(EscapeForTerminal(c.in), c.out) << c.out;
-    }
+TEST(TextTableTest, EscapesCellsAndAlignsColumns) {
     TextTable table({"A", "LONGER"});
     table.Add({"wide cell", "x"});
-    EXPECT_EQ(table.Text(), "A          LONGER\nwide cell  x\n");
+    table.Add({"\x1b[31m", "M\xc3\xbcller"});
+    EXPECT_EQ(table.Text(), "A          LONGER\nwide cell  x\n\\x1b[31m   M\xc3\xbcller\n");
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ TEST(MultipartStreamTest, TakesWhatClientsSendAndRefusesTheRest) {
     };
     const std::vector<Case> cases = {
         {"a preamble line", "ignored\r\n" + kCodePart + closing, "[access_code||]Q1$"},
+        {"an empty preamble line", "\r\n" + kCodePart + closing, "[access_code||]Q1$"},
+        {"two empty preamble lines", "\r\n\r\n" + kCodePart + closing, "[access_code||]Q1$"},
         {"a part without a head", "--" + kBoundary + "\r\n\r\nv\r\n" + closing, "[||]v$"},
         {"an empty value", Part("Content-Disposition: form-data; name=\"a\"\r\n", "") + closing,
          "[a||]$"},

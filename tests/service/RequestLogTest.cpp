@@ -6,24 +6,6 @@
 
 namespace {
 
-TEST(RequestLogTest, EscapesEveryByteThatIsNotPrintable) {
-    struct Case {
-        std::string in;
-        std::string out;
-    };
-    const Case cases[] = {
-        {"/php/uploadC.php", "/php/uploadC.php"},
-        {"\x1b[2J", "\\x1b[2J"},
-        {"a\r\nb", "a\\x0d\\x0ab"},
-        {std::string("nul\0end", 7), "nul\\x00end"},
-        {"\x7f\xc3\xa9", "\\x7f\\xc3\\xa9"},
-        {"quote\" back\\", "quote\\x22 back\\x5c"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(EscapeForLog(c.in), c.out) << c.out;
-    }
-}
-
 TEST(RequestLogTest, ALineHasTimeClientRequestStatusSizesAndDuration) {
     RequestLogEntry entry;
     entry.when = std::chrono::system_clock::time_point(std::chrono::milliseconds(1797340812123));

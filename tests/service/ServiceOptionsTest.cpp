@@ -51,8 +51,21 @@ TEST(ServiceOptionsTest, EachOptionSetsItsValue) {
     EXPECT_EQ(local.userName, "alice");
 
     ServiceOptions remote;
-    ASSERT_TRUE(Parse({"--listen", "192.0.2.1:8080", "--allow-remote"}, remote, error)) << error;
+    ASSERT_TRUE(Parse({"--listen", "192.0.2.1:8080", "--allow-remote", "--tls-cert", "c.pem",
+                       "--tls-key", "k.pem", "--max-connections-per-address", "16"},
+                      remote, error))
+        << error;
     EXPECT_EQ(remote.listenHost, "192.0.2.1");
+    EXPECT_TRUE(remote.UsesTls());
+    EXPECT_EQ(remote.tlsCert, "c.pem");
+    EXPECT_EQ(remote.tlsKey, "k.pem");
+    EXPECT_EQ(remote.maxConnectionsPerAddress, 16);
+
+    ServiceOptions plain;
+    ASSERT_TRUE(
+        Parse({"--listen=192.0.2.1:8080", "--allow-remote", "--allow-remote-http"}, plain, error))
+        << error;
+    EXPECT_FALSE(plain.UsesTls());
 
     ServiceOptions all;
     ASSERT_TRUE(Parse({"--data", "d", "list"}, all, error)) << error;
@@ -97,6 +110,15 @@ TEST(ServiceOptionsTest, RefusesBadOptionsAndNonLoopbackAddresses) {
         {"adduser", "alice", "--json"},
         {"list", "Q1", "extra"},
         {"list", "adduser", "alice"},
+        {"--quiet", "--quiet"},
+        {"--data", "a", "--data", "b"},
+        {"--listen", "127.0.0.1:1", "--listen=127.0.0.1:2"},
+        {"--listen", "192.0.2.1:8080", "--allow-remote"},
+        {"--listen", "192.0.2.1:8080", "--allow-remote-http"},
+        {"--tls-cert", "c.pem"},
+        {"--tls-key", "k.pem"},
+        {"--max-connections-per-address", "0"},
+        {"--max-connections-per-address", "many"},
     };
     for (const auto& args : refused) {
         ServiceOptions options;

@@ -60,9 +60,38 @@ TEST(TextRules, EscapesEveryControlCharacterAndNothingElse) {
         {"overlong ESC", "\xC0\x9B", "\\xc0\\x9b"},
         {"surrogate", "\xED\xA0\x80", "\\xed\\xa0\\x80"},
         {"backslash stays", "C:\\x", "C:\\x"},
+        {"bidi override",
+         "invoice\xE2\x80\xAE"
+         "fdp.exe",
+         "invoice\\u202efdp.exe"},
+        {"bidi isolate and mark",
+         "\xE2\x81\xA6"
+         "a\xE2\x80\x8F",
+         "\\u2066a\\u200f"},
+        {"line separator",
+         "a\xE2\x80\xA8"
+         "b",
+         "a\\u2028b"},
+        {"quote stays", "say \"hi\"", "say \"hi\""},
     };
     for (const EscapeCase& c : cases) {
         EXPECT_EQ(EscapeControlChars(c.text), c.shown) << c.label;
+    }
+}
+
+// A log line quotes its fields: the quote, the backslash and every byte beyond ASCII are shown
+// as bytes, so that no field can be forged and any viewer shows them alike.
+TEST(TextRules, LogModeShowsEveryByteOutsidePrintableAsciiAsHex) {
+    const EscapeCase cases[] = {
+        {"plain", "/php/uploadC.php", "/php/uploadC.php"},
+        {"escape sequence", "\x1b[2J", "\\x1b[2J"},
+        {"line break", "a\r\nb", "a\\x0d\\x0ab"},
+        {"NUL", std::string("nul\0end", 7), "nul\\x00end"},
+        {"DEL and UTF-8", "\x7f\xc3\xa9", "\\x7f\\xc3\\xa9"},
+        {"quote and backslash", "quote\" back\\", "quote\\x22 back\\x5c"},
+    };
+    for (const EscapeCase& c : cases) {
+        EXPECT_EQ(EscapeControlChars(c.text, EscapeMode::Log), c.shown) << c.label;
     }
 }
 

@@ -22,8 +22,18 @@ std::string Lower(std::string text) {
     return text;
 }
 
-int Connect(int port) {
+// From `source` (another loopback address such as 127.0.0.2), or the default one when empty.
+int Connect(int port, const std::string& source = std::string()) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && !source.empty()) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (inet_pton(AF_INET, source.c_str(), &local.sin_addr) != 1 ||
+            bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            close(fd);
+            return -1;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -143,7 +153,7 @@ RawAnswer ReadAnswer(int fd, std::chrono::seconds limit) {
 
 }  // namespace
 
-RawConnection::RawConnection(int port) : m_fd(Connect(port)) {}
+RawConnection::RawConnection(int port, const std::string& source) : m_fd(Connect(port, source)) {}
 
 RawConnection::~RawConnection() {
     if (m_fd >= 0) {

@@ -31,10 +31,11 @@ RawAnswer RawExchangeInPieces(int port, const std::vector<std::string>& pieces,
                               std::chrono::milliseconds pause = std::chrono::milliseconds(10));
 
 // A connection to 127.0.0.1:port held open across calls, for tests that keep many open at once
-// or look at how the server ends one.
+// or look at how the server ends one. `source` is the loopback address it comes from (such as
+// 127.0.0.2, to stand for another client); empty for the usual one.
 class RawConnection {
 public:
-    explicit RawConnection(int port);
+    explicit RawConnection(int port, const std::string& source = std::string());
     ~RawConnection();
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
