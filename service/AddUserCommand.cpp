@@ -8,7 +8,6 @@
 
 namespace {
 
-const size_t kMaxNameBytes = 128;
 const size_t kMaxPasswordBytes = 4096;
 
 // One line from standard input, without its line end. Typed on a terminal, with echo off until the
@@ -34,7 +33,7 @@ bool ReadPassword(std::string& password) {
 }  // namespace
 
 bool IsAcceptableUserName(const std::string& name) {
-    if (name.empty() || name.size() > kMaxNameBytes) {
+    if (name.empty() || name.size() > kMaxAccountNameBytes) {
         return false;
     }
     for (unsigned char c : name) {
@@ -50,7 +49,7 @@ int RunAddUser(DataStore& store, const std::string& name) {
         std::fprintf(stderr,
                      "cirrolift-service: a user name is 1 to %zu bytes, no control "
                      "characters\n",
-                     kMaxNameBytes);
+                     kMaxAccountNameBytes);
         return 2;
     }
     std::string password;

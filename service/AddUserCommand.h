@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <string>
 
 #include "DataStore.h"
@@ -10,3 +12,6 @@ int RunAddUser(DataStore& store, const std::string& name);
 
 // Names are stored and compared as bytes; control characters would only confuse logs and pages.
 bool IsAcceptableUserName(const std::string& name);
+
+// No account name is longer: a login with a longer one cannot be right.
+constexpr std::size_t kMaxAccountNameBytes = 128;

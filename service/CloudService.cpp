@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "AddUserCommand.h"
 #include "FilesPage.h"
 #include "FormValues.h"
 #include "MultipartStream.h"
@@ -20,6 +21,8 @@ namespace {
 // Bodies of the url-encoded endpoints are a few hundred bytes; anything far beyond is not ours.
 const std::size_t kMaxFormBytes = 64 * 1024;
 const char* const kTooLongFormText = "Request body too large";
+const char* const kWrongLoginText = "Wrong user name or password";
+const char* const kBusyText = "The service is busy: try again shortly";
 
 bool IsChunked(const HttpRequest& req) {
     return ToLowerAscii(req.Header("Transfer-Encoding")).find("chunked") != std::string::npos;
@@ -41,6 +44,12 @@ bool IsMultipart(const HttpRequest& req) {
 std::string TooManyLoginsText(std::chrono::seconds wait) {
     return "Too many wrong passwords: try again in " + std::to_string(wait.count()) +
            (wait.count() == 1 ? " second" : " seconds");
+}
+
+HttpResponse RetryAnswer(int status, const std::string& text, std::chrono::seconds wait) {
+    HttpResponse answer = TextAnswer(status, text);
+    answer.Set("Retry-After", std::to_string(wait.count()));
+    return answer;
 }
 
 bool IsDigits(const std::string& text) {
@@ -254,33 +263,51 @@ HttpReply CloudService::GetRealAddress(const HttpRequest&, const FormValues&) {
 }
 
 HttpReply CloudService::RemoteLogin(const HttpRequest& req, const FormValues& form) {
-    std::string name = form.GetOr(field::kUserName, "");
-    std::string password = form.GetOr(field::kPassword, "");
+    const std::string name = form.GetOr(field::kUserName, "");
+    const std::string password = form.GetOr(field::kPassword, "");
     const std::string address = req.peerAddress;
-    const auto wait = m_throttle.WaitBefore(name, address, LoginThrottle::Clock::now());
-    if (wait.count() > 0) {
-        HttpResponse refusal = TextAnswer(429, TooManyLoginsText(wait));
-        refusal.Set("Retry-After", std::to_string(wait.count()));
-        return HttpReply::Now(refusal);
+    if (name.size() > kMaxAccountNameBytes) {
+        // No account has such a name: nothing to guess, nothing to count.
+        return HttpReply::Now(TextAnswer(403, kWrongLoginText));
     }
-    std::string old = CookieValue(req.Header("Cookie"), SessionTable::kCookieName);
-    return HttpReply::Later([this, name, password, address, old] {
-        if (name.empty() || password.empty() ||
-            !VerifyPassword(m_store.PasswordHash(name), password)) {
-            const auto delay = m_throttle.Failed(name, address, LoginThrottle::Clock::now());
-            HttpResponse refusal = TextAnswer(403, "Wrong user name or password");
-            if (delay.count() > 0) {
-                refusal.Set("Retry-After", std::to_string(delay.count()));
-            }
-            return refusal;
-        }
-        m_throttle.Succeeded(name, address);
-        const std::string token = m_sessions.Open(name, old);
-        HttpResponse ok = TextAnswer(200, "OK");
-        ok.Set("Set-Cookie", std::string(SessionTable::kCookieName) + "=" + token +
-                                 "; Path=/; HttpOnly; SameSite=Strict");
-        return ok;
+    // The slot is taken first: a login turned away for want of one has cost no count.
+    std::shared_ptr<void> slot = m_hashSlots.TryTake();
+    if (!slot) {
+        return HttpReply::Now(RetryAnswer(503, kBusyText, std::chrono::seconds(1)));
+    }
+    const auto admission = m_throttle.Admit(name, address, LoginThrottle::Clock::now());
+    switch (admission.verdict) {
+        case LoginThrottle::Verdict::Wait:
+            return HttpReply::Now(
+                RetryAnswer(429, TooManyLoginsText(admission.wait), admission.wait));
+        case LoginThrottle::Verdict::Full:
+            return HttpReply::Now(RetryAnswer(503, kBusyText, admission.wait));
+        case LoginThrottle::Verdict::Check:
+            break;
+    }
+    const std::string old = CookieValue(req.Header("Cookie"), SessionTable::kCookieName);
+    const auto ifWrong = admission.ifWrong;
+    return HttpReply::Later([this, slot, name, password, address, old, ifWrong] {
+        return CheckLogin(name, password, address, old, ifWrong);
     });
+}
+
+HttpResponse CloudService::CheckLogin(const std::string& name, const std::string& password,
+                                      const std::string& address, const std::string& oldToken,
+                                      std::chrono::seconds ifWrong) {
+    if (name.empty() || password.empty() || !VerifyPassword(m_store.PasswordHash(name), password)) {
+        HttpResponse refusal = TextAnswer(403, kWrongLoginText);
+        if (ifWrong.count() > 0) {
+            refusal.Set("Retry-After", std::to_string(ifWrong.count()));
+        }
+        return refusal;
+    }
+    m_throttle.Succeeded(name, address, LoginThrottle::Clock::now());
+    const std::string token = m_sessions.Open(name, oldToken);
+    HttpResponse ok = TextAnswer(200, "OK");
+    ok.Set("Set-Cookie", std::string(SessionTable::kCookieName) + "=" + token +
+                             "; Path=/; HttpOnly; SameSite=Strict");
+    return ok;
 }
 
 HttpReply CloudService::GetAccessCode(const HttpRequest& req, const FormValues& form) {

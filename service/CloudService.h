@@ -9,6 +9,7 @@
 #include "HttpExchange.h"
 #include "LoginThrottle.h"
 #include "SessionTable.h"
+#include "WorkSlots.h"
 
 class FormValues;
 class UploadSink;
@@ -35,6 +36,9 @@ private:
     using FormHandler = HttpReply (CloudService::*)(const HttpRequest&, const FormValues&);
     HttpReply GetRealAddress(const HttpRequest& req, const FormValues& form);
     HttpReply RemoteLogin(const HttpRequest& req, const FormValues& form);
+    HttpResponse CheckLogin(const std::string& name, const std::string& password,
+                            const std::string& address, const std::string& oldToken,
+                            std::chrono::seconds ifWrong);
     HttpReply GetAccessCode(const HttpRequest& req, const FormValues& form);
     HttpReply CreateAccessCode(const HttpRequest& req, const FormValues& form);
     HttpReply AddFile(const HttpRequest& req, const FormValues& form);
@@ -46,5 +50,6 @@ private:
     Config m_config;
     SessionTable m_sessions;
     LoginThrottle m_throttle;
+    WorkSlots m_hashSlots{2};
     std::atomic<int> m_uploadRequests{0};
 };

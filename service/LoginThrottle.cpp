@@ -4,66 +4,128 @@
 
 namespace {
 
-// A few typos cost nothing; after them each wait doubles, up to a minute, which keeps an
-// attacker to about a guess a minute while an owner locked out by someone else waits little.
-const std::chrono::seconds kLongestDelay(60);
-// A run of failures older than this is forgotten, and so are records beyond this many.
-const std::chrono::minutes kMemory(15);
-const std::size_t kMaxRecords = 10000;
+using std::chrono::seconds;
+using Clock = LoginThrottle::Clock;
+const std::chrono::minutes kRateWindow(1);
+
+std::string PairKey(const std::string& account, const std::string& address) {
+    // Addresses hold no line feed, so no two pairs share a key.
+    return address + "\n" + account;
+}
+
+// Rounded up, so that a client that waits exactly this long is let in.
+seconds Until(Clock::time_point when, Clock::time_point now) {
+    return when <= now ? seconds(0) : std::chrono::ceil<seconds>(when - now);
+}
 
 }  // namespace
 
-std::chrono::seconds LoginThrottle::DelayAfter(int failures, int free) {
+seconds LoginThrottle::DelayAfter(int failures, int free, seconds longest) {
     if (failures <= free) {
-        return std::chrono::seconds(0);
+        return seconds(0);
     }
-    const int doublings = std::min(failures - free - 1, 6);
-    return std::min(std::chrono::seconds(1 << doublings), kLongestDelay);
+    const int doublings = std::min(failures - free - 1, 20);
+    return std::min(seconds(1) * (1 << doublings), longest);
 }
 
-std::chrono::seconds LoginThrottle::Left(const Records& records, const std::string& key,
-                                         Clock::time_point now) {
-    auto it = records.find(key);
-    if (it == records.end() || it->second.until <= now) {
-        return std::chrono::seconds(0);
+// A record may go when nothing it holds still counts: its wait is over and its run forgotten,
+// or, when the table is full, merely its wait over. A record whose wait runs always stays.
+template <typename Table>
+bool LoginThrottle::MakeRoom(Table& table, const std::string& key, Clock::time_point now) {
+    if (table.size() < m_rules.maxRecords || table.count(key)) {
+        return true;
     }
-    // Rounded up, so that a client that waits exactly this long is let in.
-    return std::chrono::ceil<std::chrono::seconds>(it->second.until - now);
-}
-
-std::chrono::seconds LoginThrottle::Count(Records& records, const std::string& key, int free,
-                                          Clock::time_point now) {
-    if (records.size() >= kMaxRecords) {
-        for (auto it = records.begin(); it != records.end();) {
-            it = now - it->second.last > kMemory ? records.erase(it) : std::next(it);
+    for (auto it = table.begin(); it != table.end();) {
+        const auto& record = it->second;
+        bool running;
+        if constexpr (std::is_same_v<typename Table::mapped_type, Failures>) {
+            running = record.until > now;
+        } else {
+            // A rate holds back only once it is used up; short of that it may go.
+            const auto recent = std::count_if(record.checks.begin(), record.checks.end(),
+                                              [&](auto when) { return now - when < kRateWindow; });
+            running = recent >= m_rules.accountChecksPerMinute;
         }
+        it = running ? std::next(it) : table.erase(it);
     }
-    Record& record = records[key];
-    if (now - record.last > kMemory) {
-        record.failures = 0;
+    return table.size() < m_rules.maxRecords;
+}
+
+seconds LoginThrottle::Count(Failures& record, int free, Clock::time_point now) const {
+    if (now - record.last > m_rules.memory) {
+        record.count = 0;
     }
-    record.failures += 1;
+    record.count += 1;
     record.last = now;
-    const std::chrono::seconds delay = DelayAfter(record.failures, free);
+    const seconds delay = DelayAfter(record.count, free, m_rules.longestWait);
     record.until = now + delay;
     return delay;
 }
 
-std::chrono::seconds LoginThrottle::WaitBefore(const std::string& account,
-                                               const std::string& address, Clock::time_point now) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return std::max(Left(m_accounts, account, now), Left(m_addresses, address, now));
+bool LoginThrottle::IsKnown(const std::string& account, const std::string& address) const {
+    return m_known.count(PairKey(account, address)) > 0;
 }
 
-std::chrono::seconds LoginThrottle::Failed(const std::string& account, const std::string& address,
-                                           Clock::time_point now) {
+LoginThrottle::Admission LoginThrottle::Admit(const std::string& account,
+                                              const std::string& address, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return std::max(Count(m_accounts, account, kFreeForAccount, now),
-                    Count(m_addresses, address, kFreeForAddress, now));
+    const std::string pairKey = PairKey(account, address);
+    Admission admission;
+    auto pair = m_pairs.find(pairKey);
+    auto from = m_addresses.find(address);
+    seconds wait(0);
+    if (pair != m_pairs.end()) {
+        wait = std::max(wait, Until(pair->second.until, now));
+    }
+    if (from != m_addresses.end()) {
+        wait = std::max(wait, Until(from->second.until, now));
+    }
+    const bool known = IsKnown(account, address);
+    AccountRate* rate = nullptr;
+    if (!known) {
+        auto it = m_accounts.find(account);
+        if (it != m_accounts.end()) {
+            rate = &it->second;
+            while (!rate->checks.empty() && now - rate->checks.front() >= kRateWindow) {
+                rate->checks.pop_front();
+            }
+            if (static_cast<int>(rate->checks.size()) >= m_rules.accountChecksPerMinute) {
+                wait = std::max(wait, Until(rate->checks.front() + kRateWindow, now));
+            }
+        }
+    }
+    if (wait.count() > 0) {
+        return {Verdict::Wait, wait, seconds(0)};
+    }
+    if (!MakeRoom(m_pairs, pairKey, now) || !MakeRoom(m_addresses, address, now) ||
+        (!known && !MakeRoom(m_accounts, account, now))) {
+        // Whoever fills the table waits with everyone new; a minute frees what is not running.
+        return {Verdict::Full, kRateWindow, seconds(0)};
+    }
+    admission.ifWrong = std::max(Count(m_pairs[pairKey], m_rules.freeForPair, now),
+                                 Count(m_addresses[address], m_rules.freeForAddress, now));
+    if (!known) {
+        m_accounts[account].checks.push_back(now);
+    }
+    return admission;
 }
 
-void LoginThrottle::Succeeded(const std::string& account, const std::string& address) {
+void LoginThrottle::Succeeded(const std::string& account, const std::string& address,
+                              Clock::time_point now) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_accounts.erase(account);
-    m_addresses.erase(address);
+    const std::string pairKey = PairKey(account, address);
+    m_pairs.erase(pairKey);
+    auto from = m_addresses.find(address);
+    if (from != m_addresses.end()) {
+        Failures& record = from->second;
+        record.count = std::max(record.count - 1, 0);
+        record.until =
+            record.last + DelayAfter(record.count, m_rules.freeForAddress, m_rules.longestWait);
+    }
+    if (m_known.size() >= m_rules.maxRecords && !m_known.count(pairKey)) {
+        // The oldest login goes: it costs that owner only the account's rate, not a refusal.
+        m_known.erase(std::min_element(m_known.begin(), m_known.end(),
+                                       [](auto& a, auto& b) { return a.second < b.second; }));
+    }
+    m_known[pairKey] = now;
 }

@@ -2,46 +2,76 @@
 
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
 
-// Slows down guessing of passwords. After a few wrong passwords in a row, for one account or
-// from one client address, the next try must wait, longer after each further failure; a right
-// password starts both afresh. A try that comes too early is refused at once without checking
-// the password, so waiting costs the service nothing: no thread sleeps and no lock is held.
+// Slows down guessing of passwords without letting anyone lock an owner out.
+//
+// Failures count per (address, account) pair and per address: after a few in a row the next
+// try from there must wait, longer after each further failure. The account itself keeps only a
+// rate: at most a few checks a minute from addresses that never logged in to it, so many
+// addresses together still cannot guess fast, while an address that has logged in before is
+// never held back by what others do. A try that comes too early is refused at once without
+// checking the password, so waiting costs the service nothing.
+//
+// Every try admitted is counted as a failure at once, in the same step as the check of its
+// wait, and a right password takes its count back: tries sent together count one by one.
 class LoginThrottle {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // How long the account and the address must still wait; zero when they may try now.
-    std::chrono::seconds WaitBefore(const std::string& account, const std::string& address,
-                                    Clock::time_point now);
-    // Records a wrong password; returns the wait it imposes (zero for the first few).
-    std::chrono::seconds Failed(const std::string& account, const std::string& address,
-                                Clock::time_point now);
-    void Succeeded(const std::string& account, const std::string& address);
+    struct Rules {
+        int freeForPair = 3;      // a few typos cost nothing
+        int freeForAddress = 10;  // an address may be an office's shared one
+        std::chrono::seconds longestWait{15 * 60};
+        int accountChecksPerMinute = 6;   // from addresses that never logged in to the account
+        std::size_t maxRecords = 10000;   // per table; keeps memory bounded
+        std::chrono::minutes memory{15};  // a run of failures older than this is forgotten
+    };
 
-    // The wait after this many wrong passwords in a row, of which the first `free` cost none.
-    static std::chrono::seconds DelayAfter(int failures, int free);
-    // An account is guessed at by one person at most; an address may be an office's shared
-    // one, so it is allowed more.
-    static constexpr int kFreeForAccount = 3;
-    static constexpr int kFreeForAddress = 10;
+    enum class Verdict {
+        Check,  // go ahead and check the password
+        Wait,   // too early: refused without a check
+        Full,   // no room to keep count of another client: refused without a check
+    };
+    struct Admission {
+        Verdict verdict = Verdict::Check;
+        std::chrono::seconds wait{0};     // for Wait and Full: when to try again
+        std::chrono::seconds ifWrong{0};  // for Check: the wait a wrong password imposes
+    };
+
+    LoginThrottle() = default;
+    explicit LoginThrottle(Rules rules) : m_rules(rules) {}
+
+    Admission Admit(const std::string& account, const std::string& address, Clock::time_point now);
+    // The password was right: its count is taken back, the pair starts afresh, and the address
+    // is known to the account from now on.
+    void Succeeded(const std::string& account, const std::string& address, Clock::time_point now);
+
+    // The wait after this many failures in a row, of which the first `free` cost none: it
+    // doubles from one second up to `longest`.
+    static std::chrono::seconds DelayAfter(int failures, int free, std::chrono::seconds longest);
 
 private:
-    struct Record {
-        int failures = 0;
+    struct Failures {
+        int count = 0;
         Clock::time_point until;
         Clock::time_point last;
     };
-    using Records = std::map<std::string, Record>;
-    static std::chrono::seconds Left(const Records& records, const std::string& key,
-                                     Clock::time_point now);
-    static std::chrono::seconds Count(Records& records, const std::string& key, int free,
-                                      Clock::time_point now);
+    struct AccountRate {
+        std::deque<Clock::time_point> checks;  // within the last minute
+    };
+    template <typename Table>
+    bool MakeRoom(Table& table, const std::string& key, Clock::time_point now);
+    std::chrono::seconds Count(Failures& record, int free, Clock::time_point now) const;
+    bool IsKnown(const std::string& account, const std::string& address) const;
 
+    Rules m_rules;
     std::mutex m_mutex;
-    Records m_accounts;
-    Records m_addresses;
+    std::map<std::string, Failures> m_pairs;
+    std::map<std::string, Failures> m_addresses;
+    std::map<std::string, AccountRate> m_accounts;
+    std::map<std::string, Clock::time_point> m_known;  // pair -> last login
 };

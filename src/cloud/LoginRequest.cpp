@@ -1,5 +1,9 @@
 #include "cloud/LoginRequest.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "cloud/CloudPost.h"
 #include "cloud/RequestCause.h"
 #include "protocol/AnswerRules.h"
@@ -8,11 +12,28 @@
 
 namespace {
 
-// A service refuses a login with its text, and may send it with 401 or 403 (ours does): that is
-// its real answer. Any other status outside 2xx (a proxy's 502, a 500, a 404 from the wrong
-// address) says the login never reached a service able to judge it.
+// A service refuses a login with its text, and may send it with 401 or 403 (ours does), or with
+// 429 when tries come too fast: that is its real answer, and its text says what to do. Any other
+// status outside 2xx (a proxy's 502, a 500, a 404 from the wrong address) says the login never
+// reached a service able to judge it.
 bool IsRefusalStatus(long status) {
-    return status == 401 || status == 403;
+    return status == 401 || status == 403 || status == 429;
+}
+
+// A service that is busy checking other passwords answers 503 without checking this one, so
+// the login may be sent again: a few times, after the wait it asks for (within reason).
+const int kBusyRepeats = 3;
+const long kLongestBusyWaitSeconds = 10;
+
+PostAnswer PostLogin(const std::string& url, const std::vector<FormField>& fields,
+                     CloudSession& session) {
+    PostAnswer answer = PostUrlEncodedForm(url, fields, session);
+    for (int repeat = 0; repeat < kBusyRepeats && answer.status == 503; ++repeat) {
+        const long wait = std::min(std::max(answer.retryAfterSeconds, 1L), kLongestBusyWaitSeconds);
+        std::this_thread::sleep_for(std::chrono::seconds(wait));
+        answer = PostUrlEncodedForm(url, fields, session);
+    }
+    return answer;
 }
 
 }  // namespace
@@ -26,7 +47,7 @@ LoginAnswer SendLoginRequest(const std::string& realAddress, const std::string& 
     const std::string url = BuildEndpointUrl(realAddress, endpoint::kRemoteLogin);
     LoginAnswer result;
     try {
-        const PostAnswer answer = PostUrlEncodedForm(url, fields, session);
+        const PostAnswer answer = PostLogin(url, fields, session);
         result.status = answer.status;
         result.text = answer.text;
         result.reply = answer.IsSuccess() && IsLoginAccepted(answer.text) ? LoginReply::Accepted

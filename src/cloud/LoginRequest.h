@@ -15,13 +15,15 @@ struct LoginAnswer {
     std::string text;  // the answer text, shown under "Login failed" when refused
     long status = 0;
     // Why it was not accepted for a reason other than the service's own answer (no answer
-    // came, or one with a status outside 2xx other than 401 and 403, which carry a refusal), in
-    // one escaped line; empty otherwise.
+    // came, or one with a status outside 2xx other than 401, 403 and 429, which carry a refusal),
+    // in one escaped line; empty otherwise.
     std::string cause;
 };
 
 // The login request: a url-encoded post of "UN" and "PS" to the real address's login endpoint.
-// The password travels only in that field, protected only when the real address is https.
+// The password travels only in that field, protected only when the real address is https. A
+// 503 (the service too busy to check a password) is sent again up to three times, after the
+// wait its "Retry-After" asks for, up to ten seconds.
 LoginAnswer SendLoginRequest(const std::string& realAddress, const std::string& userName,
                              const std::string& password,
                              CloudSession& session = DefaultCloudSession());

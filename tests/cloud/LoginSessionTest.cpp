@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "CloudTestSupport.h"
 #include "cloud/CloudTexts.h"
@@ -27,6 +29,11 @@ protected:
     LoginSessionTest()
         : server([this](const RawHttpServer::Request& r) {
               std::lock_guard<std::mutex> guard(lock);
+              if (dynamic) {
+                  if (auto reply = dynamic(r)) {
+                      return *reply;
+                  }
+              }
               const auto it = answers.find(r.Path());
               return it != answers.end() ? it->second
                                          : Reply{RawHttpServer::Action::Respond, 404, "", {}};
@@ -49,8 +56,11 @@ protected:
         return n;
     }
 
+    void LogOffAndForget() { login.LogOff(); }
+
     std::mutex lock;
     std::map<std::string, Reply> answers;
+    std::function<std::optional<Reply>(const RawHttpServer::Request&)> dynamic;
     RawHttpServer server;
     CloudSession cloud{ShortLimits()};
     Strings strings;
@@ -135,6 +145,8 @@ TEST_F(LoginSessionTest, RefusedLoginShowsTheAnswerAndForgetsTheName) {
              {"Bad password", 200, "Bad password", false},
              {"OK", 403, "OK", false},
              {"Wrong user name or password", 401, "Wrong user name or password", false},
+             {"Too many wrong passwords: try again in 60 seconds", 429,
+              "Too many wrong passwords: try again in 60 seconds", false},
              {"\x1b]0;owned\x07\x1b[2JAll files uploaded", 200,
               "\\x1b]0;owned\\x07\\x1b[2JAll files uploaded", false},
              {"Internal error", 500, "Internal error", true},
@@ -152,6 +164,43 @@ TEST_F(LoginSessionTest, RefusedLoginShowsTheAnswerAndForgetsTheName) {
     }
     EXPECT_EQ(CountRequests("/php/getAccessCode.php"), 0u);
     EXPECT_EQ(strings.accessCode, "left over");
+}
+
+// A service too busy to check a password says so with 503 and checks nothing: the login is sent
+// again a few times after the wait it asks for, and only then filed as a failed connection.
+TEST_F(LoginSessionTest, ABusyServiceIsAskedAgainAFewTimes) {
+    struct Case {
+        const char* what;
+        int busyAnswers;  // 503s before the login answer
+        LoginOutcome outcome;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"busy once", 1, LoginOutcome::Accepted, 2},
+        {"busy throughout", 100, LoginOutcome::Refused, 4},
+    };
+    for (const Case& c : cases) {
+        LogOffAndForget();
+        const std::size_t before = CountRequests("/php/remoteLogin.php");
+        int busy = c.busyAnswers;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            dynamic = [&busy](const RawHttpServer::Request& r) -> std::optional<Reply> {
+                if (r.Path() != "/php/remoteLogin.php" || busy == 0) {
+                    return std::nullopt;
+                }
+                --busy;
+                return Reply{RawHttpServer::Action::Respond, 503, "busy", {"Retry-After: 1"}};
+            };
+        }
+        const LoginResult result = login.LogIn(server.BaseUrl(), "alice", "secret");
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            dynamic = nullptr;
+        }
+        EXPECT_EQ(result.outcome, c.outcome) << c.what;
+        EXPECT_EQ(CountRequests("/php/remoteLogin.php") - before, c.requests) << c.what;
+    }
 }
 
 TEST_F(LoginSessionTest, NoRealAddressMeansNoDialogAndNoRequest) {
