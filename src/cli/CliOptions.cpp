@@ -92,6 +92,7 @@ const std::vector<OptionRule>& Rules() {
         Flag("quiet", 'q', &CliOptions::quiet),
         Count("verbose", 'v', &CliOptions::verbose),
         Optional("log-file", &CliOptions::logFile),
+        Optional("ca-file", &CliOptions::caFile),
         Number("parallel", 'j', &CliOptions::parallel, kMinParallel, kMaxParallel),
         Number("retries", 0, &CliOptions::retries, 0, kMaxTries - 1),
         Flag("help", 'h', &CliOptions::help),

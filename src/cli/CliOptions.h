@@ -33,8 +33,9 @@ struct CliOptions {
     bool quiet = false;
     int verbose = 0;  // how many times -v was given
     std::optional<std::string> logFile;
-    int parallel = 4;  // files in flight at once
-    int retries = 2;   // further tries of a request that met a passing fault
+    std::optional<std::string> caFile;  // certificate authorities to trust, as PEM
+    int parallel = 4;                   // files in flight at once
+    int retries = 2;                    // further tries of a request that met a passing fault
     bool help = false;
     bool version = false;
 };

@@ -75,6 +75,8 @@ inline constexpr const char* kCliUsage =
     "                           own error text on failure, and the values taken from the stored\n"
     "                           settings; may be repeated\n"
     "      --log-file FILE      write what --verbose shows, with timestamps, to FILE\n"
+    "      --ca-file FILE       trust the certificate authorities in this PEM file (default:\n"
+    "                           $CURL_CA_BUNDLE, else $SSL_CERT_FILE, else the system's store)\n"
     "  -j, --parallel N         send up to N files at once, each over its own kept-alive\n"
     "                           connection (1 to 16, default 4); files are registered in the\n"
     "                           order their uploads finish\n"

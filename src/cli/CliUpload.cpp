@@ -326,6 +326,7 @@ int Upload(CliOptions& options) {
         std::fprintf(stderr, "%s: %s\n", kCliProgramName, error.c_str());
         return kExitUsage;
     }
+    TrustCaFile(DefaultCloudSession(), ChooseCaFile(options.caFile ? *options.caFile : ""));
     const ObservedSession observed(log);
     const CliSettings settings = ResolveCliSettings(options);
     ShowSettingsUsed(settings, log);

@@ -1,5 +1,7 @@
 #include "cloud/CloudSession.h"
 
+#include <cstdlib>
+
 #include "cloud/CloudSessionImpl.h"
 #include "cloud/FormPostError.h"
 
@@ -161,4 +163,23 @@ void CloudSession::CloseIdleConnections() {
 CloudSession& DefaultCloudSession() {
     static CloudSession session;
     return session;
+}
+
+std::string ChooseCaFile(const std::string& given) {
+    if (!given.empty()) {
+        return given;
+    }
+    for (const char* name : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            return value;
+        }
+    }
+    return std::string();
+}
+
+void TrustCaFile(CloudSession& session, const std::string& caFile) {
+    CloudSessionOptions options = session.Options();
+    options.caFile = caFile;
+    session.SetOptions(options);
 }

@@ -58,3 +58,10 @@ private:
 
 // The process-wide session, made on first use.
 CloudSession& DefaultCloudSession();
+
+// The certificate authorities a command-line client trusts: the file it was given, else the
+// file the usual CURL_CA_BUNDLE or SSL_CERT_FILE environment names, else empty (the system's
+// store). A private service's own CA is trusted this way without touching the system.
+std::string ChooseCaFile(const std::string& given);
+// Sets the session's CA file (empty: the system's store), keeping its other options.
+void TrustCaFile(CloudSession& session, const std::string& caFile);

@@ -48,6 +48,7 @@ std::string Summary(const CliOptions& o) {
     Text(out, "resume-run", o.resumeRun);
     Text(out, "report", o.report);
     Text(out, "log", o.logFile);
+    Text(out, "ca", o.caFile);
     const std::pair<const char*, bool> flags[] = {{"r", o.recursive},
                                                   {"dicom-only", o.dicomOnly},
                                                   {"y", o.yes},
@@ -91,6 +92,7 @@ TEST(CliOptions, CommandLines) {
          "url=[http://127.0.0.1:9] folders=[/data/ct] files=[a b.dcm] dicomdir=[/cd/DICOMDIR] "
          "ext=[] account=[alice] log=[run.log] r dicom-only y no-settings n q"},
         {{"--file", "x"}, "files=[x]"},  // values backed by settings stay unset
+        {{"--ca-file", "/etc/private-ca.pem", "--file", "x"}, "files=[x] ca=[/etc/private-ca.pem]"},
         {{"-rqyn"}, "r y n q"},
         {{"-v", "-vv", "--verbose"}, "v=4"},
         {{"-j3"}, "j=3 retries=2"},

@@ -12,6 +12,7 @@
 #include "testkit/RawHttpClient.h"
 #include "testkit/ServiceProcess.h"
 #include "testkit/TempFolder.h"
+#include "testkit/TestCertificates.h"
 #include "upload/DicomFiles.h"
 
 namespace {
@@ -366,6 +367,62 @@ TEST_F(CliUploadTest, AReaderThatGoesAwayStopsThePrintingNotTheUpload) {
     const std::string page = FilesPage(code);
     for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(Count(page, "<td>IM" + std::to_string(i) + "</td>"), 1u) << i;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// cirrolift-upload against the service over https, with the service's own throwaway authority
+// named on the command line or in the usual environment, or not at all.
+class CliUploadHttpsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(certs.Made()) << certs.Error();
+        ASSERT_TRUE(service.Running()) << service.Error();
+        tree.MakeDir("home");
+    }
+
+    TestCertificates certs;  // before the service, which reads them at its start
+    TempFolder tree;
+    ServiceProcess service{ServiceProcess::Accounts{{"alice", "s3cret pass"}},
+                           {"--tls-cert", certs.CertFile(), "--tls-key", certs.KeyFile()}};
+};
+
+TEST_F(CliUploadHttpsTest, SendsToTheAccountWhenItTrustsTheAuthority) {
+    MakeDicom(tree, "study/IM1.dcm");
+    MakeDicom(tree, "study/IM2.dcm");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"--ca-file", {"--ca-file", certs.CaFile()}, {}, 0},
+        {"CURL_CA_BUNDLE", {}, {"CURL_CA_BUNDLE=" + certs.CaFile()}, 0},
+        {"SSL_CERT_FILE", {}, {"CURL_CA_BUNDLE", "SSL_CERT_FILE=" + certs.CaFile()}, 0},
+        {"the system's store", {}, {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}, 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {CIRROLIFT_UPLOAD_BINARY,
+                                         "--service-url",
+                                         service.BaseUrl(),
+                                         "--account",
+                                         "alice",
+                                         "--folder",
+                                         tree.Path("study")};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::vector<std::string> env = c.env;
+        env.insert(env.end(),
+                   {"CIRROLIFT_PASSWORD=s3cret pass", "XDG_CONFIG_HOME=" + tree.Path("home/config"),
+                    "HOME=" + tree.Path("home")});
+        const ProgramRun run = RunProgram(argv, env);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what << ": " << run.err;
+        if (c.exitCode == 0) {
+            EXPECT_NE(run.out.find("Sent 2 of 2\n"), std::string::npos) << c.what << run.out;
+        }
     }
 }
 

@@ -50,7 +50,7 @@ public:
 
     bool Running() const { return m_process && m_process->Running() && !m_baseUrl.empty(); }
     const std::string& Error() const { return m_error; }
-    // "http://127.0.0.1:PORT", exactly what php/getRealAddress.php answers.
+    // "http://127.0.0.1:PORT" (or https), exactly what php/getRealAddress.php answers.
     const std::string& BaseUrl() const { return m_baseUrl; }
     int Port() const { return m_port; }
     const std::string& DataDir() const { return m_data.Root(); }
@@ -103,9 +103,11 @@ private:
             m_process.reset();
             return;
         }
-        // The base URL is the service's first line on standard output.
+        // The base URL is the service's first line on standard output (https when it was given
+        // a certificate).
         const std::string line = m_process->ReadLine(std::chrono::seconds(20));
-        const std::string prefix = "http://127.0.0.1:";
+        const bool tls = line.rfind("https://", 0) == 0;
+        const std::string prefix = tls ? "https://127.0.0.1:" : "http://127.0.0.1:";
         if (line.compare(0, prefix.size(), prefix) != 0) {
             m_error = "the service did not print its address (got \"" + line + "\")";
             Stop();
