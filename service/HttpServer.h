@@ -33,7 +33,7 @@ public:
         std::chrono::milliseconds head{10000};       // from ready for a request to its whole head
         std::chrono::milliseconds bodyGrace{10000};  // a body may start slowly...
         std::size_t minBodyRate = 1024;              // ...then must average this many bytes/s
-        std::chrono::milliseconds drain{1500};       // requests in progress at a stop
+        std::chrono::milliseconds drain{1000};       // requests in progress at a stop
     };
     struct Tls {
         std::string certPem;

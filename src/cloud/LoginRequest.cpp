@@ -20,16 +20,19 @@ bool IsRefusalStatus(long status) {
     return status == 401 || status == 403 || status == 429;
 }
 
-// A service that is busy checking other passwords answers 503 without checking this one, so
-// the login may be sent again: a few times, after the wait it asks for (within reason).
+// A service too busy checking other passwords answers 503 with a "Retry-After" and checks
+// nothing: that login may be sent again, a few times, after the wait it asks for (within
+// reason). A 503 without one (a proxy's, say) may have come after the password reached a
+// service, so it is not repeated.
 const int kBusyRepeats = 3;
 const long kLongestBusyWaitSeconds = 10;
 
 PostAnswer PostLogin(const std::string& url, const std::vector<FormField>& fields,
                      CloudSession& session) {
     PostAnswer answer = PostUrlEncodedForm(url, fields, session);
-    for (int repeat = 0; repeat < kBusyRepeats && answer.status == 503; ++repeat) {
-        const long wait = std::min(std::max(answer.retryAfterSeconds, 1L), kLongestBusyWaitSeconds);
+    for (int repeat = 0;
+         repeat < kBusyRepeats && answer.status == 503 && answer.retryAfterSeconds > 0; ++repeat) {
+        const long wait = std::min(answer.retryAfterSeconds, kLongestBusyWaitSeconds);
         std::this_thread::sleep_for(std::chrono::seconds(wait));
         answer = PostUrlEncodedForm(url, fields, session);
     }

@@ -22,8 +22,8 @@ struct LoginAnswer {
 
 // The login request: a url-encoded post of "UN" and "PS" to the real address's login endpoint.
 // The password travels only in that field, protected only when the real address is https. A
-// 503 (the service too busy to check a password) is sent again up to three times, after the
-// wait its "Retry-After" asks for, up to ten seconds.
+// 503 with a "Retry-After" (the service too busy to check a password) is sent again up to three
+// times, after the wait it asks for, up to ten seconds.
 LoginAnswer SendLoginRequest(const std::string& realAddress, const std::string& userName,
                              const std::string& password,
                              CloudSession& session = DefaultCloudSession());

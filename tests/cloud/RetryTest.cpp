@@ -183,6 +183,7 @@ TEST_F(RequestLimits, TheTransportSendsNothingTwiceBehindTheCallersBack) {
     }
 }
 
+// A 503 without "Retry-After" may come after the password reached a service: not repeated.
 TEST_F(RequestLimits, TheLoginIsNeverTriedAgain) {
     RawHttpServer server([](const RawHttpServer::Request&) {
         return Reply{Action::Respond, 503, "busy", {}};
