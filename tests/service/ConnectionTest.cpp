@@ -40,8 +40,6 @@ int CountOf(const std::string& text, const std::string& what) {
 }
 
 TEST(ConnectionTest, SixtyFourSilentClientsLeaveOthersAnswered) {
-    ServiceProcess service;
-    ASSERT_TRUE(service.Running()) << service.Error();
     struct Case {
         const char* what;
         std::string sent;  // what each of the crowd sends before it falls silent
@@ -51,6 +49,10 @@ TEST(ConnectionTest, SixtyFourSilentClientsLeaveOthersAnswered) {
         {"half a head", "POST /php/getRealAddress.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"},
     };
     for (const Case& c : cases) {
+        // A service of its own for each crowd: connections the last crowd closed count against
+        // the address until the service has noticed.
+        ServiceProcess service;
+        ASSERT_TRUE(service.Running()) << service.Error();
         std::vector<std::unique_ptr<RawConnection>> crowd;
         for (int i = 0; i < 64; ++i) {
             crowd.push_back(std::make_unique<RawConnection>(service.Port()));
