@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -93,6 +95,29 @@ bool LoadTls(const ServiceOptions& options, HttpServer::Tls& tls, std::string& e
     return true;
 }
 
+// Every connection is a descriptor, and many systems start programs with a soft limit of 1024:
+// the limit is raised as far as the hard one allows, and the connections allowed are cut to
+// what fits beside the database, the uploads being written and the log.
+unsigned FitConnections(unsigned wanted) {
+    const rlim_t reserved = 64;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return wanted;
+    }
+    const rlim_t needed = wanted + reserved;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed) {
+        limit.rlim_cur =
+            limit.rlim_max == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &limit);
+        getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed) {
+        return wanted;
+    }
+    return limit.rlim_cur > 2 * reserved ? static_cast<unsigned>(limit.rlim_cur - reserved)
+                                         : static_cast<unsigned>(limit.rlim_cur / 2);
+}
+
 int BoundPort(int fd) {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
@@ -150,6 +175,7 @@ int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore&
 
     HttpServer::Limits limits;
     limits.maxPerAddress = static_cast<unsigned>(options.maxConnectionsPerAddress);
+    limits.maxConnections = FitConnections(limits.maxConnections);
     HttpServer server([&service](const HttpRequest& req) { return service.Route(req); }, limits,
                       !options.quiet);
     if (!server.Start(listening, options.UsesTls() ? &tls : nullptr, error)) {
