@@ -1,6 +1,6 @@
 // Takes the README's pictures of the real windows: start it under a display (Xvfb) with the
 // folder to write into. It runs a private cirrolift-service, sends a few sample files as a vCD,
-// logs into an account, and grabs each window with the widgets' own rendering.
+// logs into an account, opens the history, and grabs each window with the widgets' own rendering.
 #include <stdlib.h>
 
 #include <QApplication>
@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
             Type(dialog, "editPassword", QStringLiteral("demo-password"));
             ok = Save(dialog, out, "login.png") && ok;
             QTest::mouseClick(Child<QToolButton>(dialog, "btnOk"), Qt::LeftButton);
+        } else if (dialog.objectName() == QLatin1String("CHistoryDlg")) {
+            ok = Save(dialog, out, "history.png") && ok;
+            dialog.reject();
         } else if (dialog.objectName() == QLatin1String("CCloudSettingsDlg")) {
             ok = Save(dialog, out, "settings.png") && ok;
             QTest::mouseClick(Child<QToolButton>(dialog, "btnCancel"), Qt::LeftButton);
@@ -130,6 +133,7 @@ int main(int argc, char** argv) {
     QTest::mouseClick(Child<QToolButton>(window, "btnUpload"), Qt::LeftButton);
     ok = WaitForUpload(window) && ok;
     ok = Save(window, out, "main-account.png") && ok;
+    QTest::mouseClick(Child<QToolButton>(window, "btnHistory"), Qt::LeftButton);
 
     window.hide();
     session.CloseIdleConnections();  // so that the service stops at once
