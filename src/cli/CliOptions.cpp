@@ -236,6 +236,7 @@ bool CheckConflicts(const CliOptions& options, std::string& error) {
         {options.resume && options.account, kCliResumeWithAccount},
         {options.resumeRun && HasSources(options), kCliResumeRunWithSources},
         {options.resumeRun && options.accessCode, kCliResumeRunWithAccessCode},
+        {options.resumeRun && options.account, kCliResumeRunWithAccount},
         {options.resume && options.resumeRun, kCliResumeTwice},
         {options.history && (HasSources(options) || options.resume || options.resumeRun),
          kCliHistoryWithRun},

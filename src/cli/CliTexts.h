@@ -36,10 +36,11 @@ inline constexpr const char* kCliUsage =
     "                           send changed size since. The new report replaces REPORT\n"
     "                           unless --report names another file\n"
     "      --resume-run ID      send the files run ID of --history did not send, to its\n"
-    "                           destination under its access code and expiry; \"latest\" takes\n"
-    "                           the newest run with files not sent. Refused when the run went to\n"
-    "                           another service address or account; files that changed size or\n"
-    "                           went missing since are named and left out (exit status 1)\n"
+    "                           destination (an account's password is asked) under its access\n"
+    "                           code and expiry; \"latest\" takes the newest run with files not\n"
+    "                           sent. Refused when the run went to another service address;\n"
+    "                           files that changed size or went missing since are named and\n"
+    "                           left out (exit status 1)\n"
     "\n"
     "History:\n"
     "      --history            list the runs kept in the history, newest first (with --json as\n"
@@ -128,6 +129,8 @@ inline constexpr const char* kCliResumeRunWithSources =
     "--resume-run takes its files from the history: name no sources";
 inline constexpr const char* kCliResumeRunWithAccessCode =
     "--resume-run takes the access code from the history: --access-code cannot go with it";
+inline constexpr const char* kCliResumeRunWithAccount =
+    "--resume-run takes the destination from the history: --account cannot go with it";
 inline constexpr const char* kCliResumeTwice = "--resume and --resume-run cannot go together";
 inline constexpr const char* kCliHistoryWithRun =
     "--history lists the history and sends nothing: name no sources and no run to resume";

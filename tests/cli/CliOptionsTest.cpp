@@ -136,8 +136,8 @@ TEST(CliOptions, CommandLines) {
         {{"--resume", "r.json", "--account", "alice"}, "--account cannot", true},
         // The history: listing it, completing one of its runs, keeping a run out of it.
         {{"--history", "--json"}, "json history"},
-        {{"--resume-run", "latest", "--account", "alice", "--no-history"},
-         "account=[alice] resume-run=[latest] no-history"},
+        {{"--resume-run", "latest", "--no-history"}, "resume-run=[latest] no-history"},
+        {{"--resume-run", "3", "--account", "alice"}, "--account cannot", true},
         {{"--resume-run", "3", "dir"}, "takes its files from the history", true},
         {{"--resume-run", "3", "--access-code", "Q123456789012"}, "--access-code cannot", true},
         {{"--resume-run", "3", "--resume", "r.json"}, "cannot go together", true},
