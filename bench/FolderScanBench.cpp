@@ -7,6 +7,10 @@
 // same run and on the same warm tree, the recursive scan with and without the DICOM probe beside
 // GNU find (`find DIR -iname '*.dcm'`) and, for the probe, find feeding a reader of the 4 bytes
 // at offset 128 of each file (bench_probe_reader). Best of five rounds each.
+//
+// Then the same for the program a person runs: `cirrolift-upload --dry-run` against find, and
+// `cirrolift-upload --dry-run --dicom-only` against find feeding the probe reader, each with the
+// number of files it opened (counted once under strace, outside the timed rounds).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +77,33 @@ size_t CountLines(const std::string& command) {
     return lines;
 }
 
+// The files a command opens, counted under strace (the opens of its start-up included).
+size_t CountOpens(const std::string& command) {
+    char log[] = "/tmp/cirrolift-bench-opensXXXXXX";
+    const int fd = ::mkstemp(log);
+    if (fd < 0) {
+        return 0;
+    }
+    ::close(fd);
+    const std::string traced = "strace -f -qq -e trace=open,openat -o '" + std::string(log) +
+                               "' sh -c \"" + command + "\" >/dev/null";
+    size_t opens = 0;
+    if (std::system(traced.c_str()) == 0) {
+        // grep -c prints one number: the lines of the log that are opens.
+        FILE* count =
+            ::popen(("grep -c -E 'open(at)?\\(' '" + std::string(log) + "'").c_str(), "r");
+        unsigned long value = 0;
+        if (count != nullptr && std::fscanf(count, "%lu", &value) == 1) {
+            opens = value;
+        }
+        if (count != nullptr) {
+            ::pclose(count);
+        }
+    }
+    ::unlink(log);
+    return opens;
+}
+
 size_t Scan(const std::string& root, bool probe) {
     std::vector<std::string> files;
     ScanOptions options;
@@ -114,5 +145,27 @@ int main(int argc, char** argv) {
     std::printf(
         "(files/s counts every file of the tree; ratio = our speed / find's; "
         "goal: at least 1)\n");
+
+    // The program as a person runs it, start-up and printing included.
+    const std::string program = std::string("'") + CIRROLIFT_UPLOAD_BINARY +
+                                "' --no-settings --extension dcm -r -n '" + root + "'";
+    const std::string findNames = "find '" + root + "' -iname '*.dcm'";
+    const std::string findAndProbe = findNames + " -print0 | '" + reader + "'";
+    const struct {
+        const char* what;
+        std::string ours;
+        std::string peer;
+    } commands[] = {
+        {"--dry-run", program, findNames},
+        {"--dry-run --dicom-only", program + " --dicom-only", findAndProbe},
+    };
+    for (const auto& command : commands) {
+        const double ourTime = BestSeconds([&] { return CountLines(command.ours); }, ours);
+        const double peerTime = BestSeconds([&] { return CountLines(command.peer); }, peer);
+        Report(command.what, ourTime, ours, peerTime, peer, files);
+        std::printf("%-22s opens: ours %zu, peer %zu\n", "", CountOpens(command.ours),
+                    CountOpens(command.peer));
+    }
+    std::printf("(goal for the program: ratio at least 0.95)\n");
     return 0;
 }

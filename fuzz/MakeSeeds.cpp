@@ -4,7 +4,8 @@
 //
 // FIXTURES is the folder tests/data/make-dicomdir-fixtures.sh wrote (DICOMDIRs made by DCMTK's
 // dcmmkdir). OUTDIR/<target>/ receives the DICOMDIRs themselves, patient list archives of their
-// imports, the url-encoded forms the client sends and the multipart body of an upload.
+// imports, images for the header reader, the url-encoded forms the client sends and the
+// multipart body of an upload.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -94,6 +95,10 @@ int main(int argc, char** argv) {
         ok = ok && WriteAll(out + "/service_form/" + name, body);
     }
     const std::string image = ReadAll(fixtures + "/basic/IMAGES/IM000001");
+    for (const char* file : {"IM000001", "IM000003", "PR000001"}) {
+        const std::string bytes = ReadAll(fixtures + "/basic/IMAGES/" + file);
+        ok = ok && !bytes.empty() && WriteAll(out + "/dicom_header/" + file, bytes);
+    }
     // The upload target's first byte is the size of the pieces the body arrives in.
     ok = ok && !image.empty() && WriteAll(out + "/upload_body/dicom", "\xff" + UploadBody(image));
     ok = ok && WriteAll(out + "/upload_body/text", "\x06" + UploadBody("hello"));

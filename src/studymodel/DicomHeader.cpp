@@ -114,12 +114,49 @@ struct ProducerHolder {
 
 class OpenFileStream : private ProducerHolder, public DcmInputStream {
 public:
-    explicit OpenFileStream(OpenFileProducer&& made)
-        : ProducerHolder{std::move(made)}, DcmInputStream(&producer) {}
-    // Values longer than the read limit are read at once rather than later from the file: the
-    // parser stops before the pixel data, so only the header's few values are ever that long.
-    DcmInputStreamFactory* newFactory() const override { return nullptr; }
+    OpenFileStream(OpenFileProducer&& made, CReadFile& file, std::uint64_t size)
+        : ProducerHolder{std::move(made)}, DcmInputStream(&producer), m_file(file), m_size(size) {}
+    DcmInputStreamFactory* newFactory() const override;
+
+private:
+    CReadFile& m_file;
+    std::uint64_t m_size;
 };
+
+// Values longer than the read limit are not read while parsing but skipped, and read from the
+// file only when asked for, as DCMTK's own file stream does. So a length field that claims
+// gigabytes costs nothing: the skip ends at the end of the file. The file must stay open while
+// such a value is read, which it is for as long as ReadDicomHeader runs.
+class OpenFileStreamFactory : public DcmInputStreamFactory {
+public:
+    OpenFileStreamFactory(CReadFile& file, std::uint64_t size, offile_off_t offset)
+        : m_file(file), m_size(size), m_offset(offset) {}
+
+    DcmInputStream* create() const override {
+        auto* stream = new OpenFileStream(OpenFileProducer(m_file, m_size), m_file, m_size);
+        stream->skip(m_offset);
+        return stream;
+    }
+    DcmInputStreamFactory* clone() const override { return new OpenFileStreamFactory(*this); }
+    DcmInputStreamFactoryType ident() const override { return DFT_DcmInputFileStreamFactory; }
+
+private:
+    CReadFile& m_file;
+    std::uint64_t m_size;
+    offile_off_t m_offset;
+};
+
+DcmInputStreamFactory* OpenFileStream::newFactory() const {
+    // A stream read through a decompressing filter cannot be found again by its offset.
+    if (currentProducer() != &producer) {
+        return nullptr;
+    }
+    return new OpenFileStreamFactory(m_file, m_size, tell());
+}
+
+// The attributes taken are short texts (64 characters at most in a sound file): a longer value
+// is a damaged one, and is not read at all.
+constexpr Uint32 kLongestText = 64 * 1024;
 
 // The value of an attribute read whole; one that the end of the file or a fault cut short is
 // left out, since its buffer holds only part of the value.
@@ -127,7 +164,8 @@ std::string Text(DcmItem& item, const DcmTagKey& tag) {
     DcmElement* element = nullptr;
     OFString value;
     if (item.findAndGetElement(tag, element, OFFalse).bad() || element == nullptr ||
-        element->transferState() != ERW_ready || element->getOFString(value, 0).bad()) {
+        element->transferState() != ERW_ready || element->getLength() > kLongestText ||
+        element->getOFString(value, 0).bad()) {
         return {};
     }
     return std::string(value.c_str(), value.length());
@@ -175,7 +213,7 @@ HeaderRead ReadDicomHeader(CReadFile& file, std::uint64_t size, DicomHeader& hea
         return HeaderRead::NotDicom;
     }
     SilenceDcmtkLogger();
-    OpenFileStream stream(std::move(producer));
+    OpenFileStream stream(std::move(producer), file, size);
     DcmFileFormat format;
     format.transferInit();
     // A fault part-way leaves the attributes read before it, which is all a summary needs.
