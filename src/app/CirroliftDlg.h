@@ -85,6 +85,8 @@ public:
     // The cloud settings dialog's transfer values: files at once, and further tries.
     int m_nParallel = 1;
     int m_nRetries = 2;
+    // Show what will be sent, and ask, before every upload (a setting, on unless turned off).
+    bool m_bShowSummary = true;
 
     // Sends the files of a run of the history that did not go, under its code and to its
     // destination, as Upload sends (History..., "Send the Missing Files").

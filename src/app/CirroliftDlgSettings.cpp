@@ -34,6 +34,7 @@ void CCirroliftDlg::LoadSettings() {
     m_nRetries = std::clamp(
         static_cast<int>(registry.ReadNumber(kValueRetries, static_cast<uint32_t>(m_nRetries))), 0,
         kMaxTries - 1);
+    m_bShowSummary = registry.ReadNumber(kValueShowSummary, m_bShowSummary ? 1u : 0u) != 0;
 
     m_lblLogin->SetText(QString::fromUtf8(cloudtext::kClickLoginFirst));
     m_btnUpload->setEnabled(false);
@@ -66,7 +67,8 @@ void CCirroliftDlg::ForgetServiceState() {
 }
 
 void CCirroliftDlg::OnSettings() {
-    CCloudSettingsDlg dialog(m_strAccessURL, this, m_nParallel, m_nRetries, LoadHistorySettings());
+    CCloudSettingsDlg dialog(m_strAccessURL, this, m_nParallel, m_nRetries, LoadHistorySettings(),
+                             m_bShowSummary);
     if (RunModal(dialog) != QDialog::Accepted) {
         return;
     }
@@ -78,11 +80,13 @@ void CCirroliftDlg::OnSettings() {
     m_strAccessURL = dialog.m_strCloudServer;
     m_nParallel = dialog.m_nParallel;
     m_nRetries = dialog.m_nRetries;
+    m_bShowSummary = dialog.m_bShowSummary;
     {
         CLxRegistry registry(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
         registry.WriteString(kValueAccessURL, m_strAccessURL.c_str());
         registry.WriteNumber(kValueParallel, static_cast<uint32_t>(m_nParallel));
         registry.WriteNumber(kValueRetries, static_cast<uint32_t>(m_nRetries));
+        registry.WriteNumber(kValueShowSummary, m_bShowSummary ? 1u : 0u);
     }
     SaveHistorySettings(dialog.m_history);
     m_lnkStorage->SetHyperlink(m_strAccessURL);

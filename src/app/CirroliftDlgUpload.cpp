@@ -14,6 +14,7 @@
 #include "app/WindowReporter.h"
 #include "app/controls/BrowseEdit.h"
 #include "app/controls/NewLabel.h"
+#include "app/dialogs/UploadSummaryDlg.h"
 #include "ui_CirroliftDlg.h"
 #include "upload/UploadCommand.h"
 #include "upload/UploadMessageHandlers.h"
@@ -29,6 +30,10 @@ public:
 
     void ClearAccessCode() override { m_pAccessCode->clear(); }
     void ClearUploadList() override { m_pList->clear(); }
+    bool ConfirmSummary(const UploadSummary& summary) override {
+        CUploadSummaryDlg dialog(summary, m_pList->window());
+        return RunModal(dialog) == QDialog::Accepted;
+    }
 
 private:
     QLineEdit* m_pAccessCode;
@@ -55,6 +60,7 @@ void CCirroliftDlg::OnUpload() {
     state.m_strAccessURL = m_strAccessURL;
     state.m_pUploadStrings = &m_csUploadStrings;
     state.m_bUploadRunning = IsUploadRunning();
+    state.m_bShowSummary = m_bShowSummary;
 
     CWindowPrompter prompter(this);
     WindowUploadView view(m_ui->editAccessCode, m_listUpload);

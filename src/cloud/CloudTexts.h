@@ -12,6 +12,9 @@ inline constexpr const char* kLoginButton = "Login...";
 inline constexpr const char* kLogoffButton = "Logoff...";
 inline constexpr const char* kEnterUserName = "Enter user name first";
 inline constexpr const char* kEnterPassword = "Enter password first";
+// The settings dialog refuses an address it could never reach (an empty one is taken).
+inline constexpr const char* kBadServiceAddress =
+    "The address must start with http:// or https:// and name a host.";
 
 // A request stopped by its caller.
 inline constexpr const char* kRequestCancelled = "Request cancelled";

@@ -15,3 +15,5 @@ inline constexpr const char* kValueRetries = "Retries";
 // Whether runs are recorded in the history (1) or not (0), and how many days they are kept.
 inline constexpr const char* kValueHistory = "History";
 inline constexpr const char* kValueHistoryDays = "HistoryDays";
+// Whether the summary of what will be sent is shown before every upload (1) or not (0).
+inline constexpr const char* kValueShowSummary = "ShowSummary";

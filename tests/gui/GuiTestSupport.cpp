@@ -24,7 +24,8 @@ ScriptedUi::ScriptedUi() {
     seams.runDialog = [this](QDialog& dialog) {
         dialogs.push_back(dialog.objectName());
         if (dialogScripts.empty()) {
-            return static_cast<int>(QDialog::Rejected);
+            const bool summary = dialog.objectName() == QLatin1String("CUploadSummaryDlg");
+            return static_cast<int>(summary ? QDialog::Accepted : QDialog::Rejected);
         }
         DialogScript script = std::move(dialogScripts.front());
         dialogScripts.pop_front();

@@ -32,10 +32,12 @@ public:
     std::vector<OpenFileRequest> fileRequests;
     std::vector<QString> folderStarts;
 
-    std::deque<bool> confirmAnswers;         // default when empty: Yes
-    std::deque<DialogScript> dialogScripts;  // default when empty: Cancel
-    std::deque<QString> fileAnswers;         // default when empty: cancelled
-    std::deque<QString> folderAnswers;       // default when empty: cancelled
+    std::deque<bool> confirmAnswers;  // default when empty: Yes
+    // Default when empty: Cancel, except the summary before an upload, which a person reads and
+    // answers Yes (the tests of the summary script it).
+    std::deque<DialogScript> dialogScripts;
+    std::deque<QString> fileAnswers;    // default when empty: cancelled
+    std::deque<QString> folderAnswers;  // default when empty: cancelled
 };
 
 // Each test gets its own home with its own settings, and a folder to work in.

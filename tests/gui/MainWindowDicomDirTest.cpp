@@ -1,5 +1,6 @@
-// Uploads with a DICOMDIR source: its patients are confirmed in a Yes/No box; No with nothing
-// else to send ends quietly, Yes lists its files after the File box's and the folder's.
+// Uploads with a DICOMDIR source and the summary turned off in Settings: its patients are
+// confirmed in a Yes/No box; No with nothing else to send ends quietly, Yes lists its files after
+// the File box's and the folder's.
 #include <QListWidget>
 #include <QScreen>
 #include <QScrollArea>
@@ -8,11 +9,17 @@
 #include "UploadFixture.h"
 #include "app/dialogs/MessageBox.h"
 #include "studymodel/TestDicomDirBuilder.h"
+#include "upload/SettingNames.h"
 
 namespace {
 
 class MainWindowDicomDirTest : public ServedWindowTest {
 protected:
+    void SetUp() override {
+        ServedWindowTest::SetUp();
+        SeedNumber(kValueShowSummary, 0);
+    }
+
     // A medium with one patient whose one image is IMAGES/IM1.
     QString MakeMedium() {
         const QString media = MakeDicomFolder(m_work.path(), "MEDIA/IMAGES", 1) + "/..";

@@ -10,6 +10,7 @@
 #include "GuiTestSupport.h"
 #include "app/CirroliftDlg.h"
 #include "support/LxRegistry.h"
+#include "upload/SettingNames.h"
 
 // A main window opened on this test's own settings and HTTP session, with helpers to reach its
 // controls by name and to read or seed the settings store. A service the test starts must be a

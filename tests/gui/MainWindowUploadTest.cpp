@@ -72,7 +72,8 @@ TEST_F(MainWindowUploadTest, RefusalsTellTheUserAndStartNothing) {
     };
     const QString empty = m_work.path() + "/empty";
     QDir().mkpath(empty);
-    // A file that is no DICOMDIR still brings the confirmation, naming nobody.
+    // With the summary turned off, a file that is no DICOMDIR still brings the DICOMDIR's
+    // confirmation, naming nobody.
     const QString notDicomDir = m_work.path() + "/not-a-dicomdir";
     QFile(notDicomDir).open(QIODevice::WriteOnly);
     const Case cases[] = {
@@ -86,6 +87,7 @@ TEST_F(MainWindowUploadTest, RefusalsTellTheUserAndStartNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SeedNumber(kValueShowSummary, *c.dicomDir ? 0 : 1);
         CCirroliftDlg& dlg = Open();
         if (c.account) {
             Click("radioAccount");

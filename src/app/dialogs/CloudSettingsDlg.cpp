@@ -1,16 +1,21 @@
 #include "app/dialogs/CloudSettingsDlg.h"
 
+#include "app/UiSeams.h"
 #include "app/controls/KitButton.h"
 #include "app/resources/AppImages.h"
+#include "cloud/CloudTexts.h"
+#include "protocol/ServiceUrl.h"
 #include "ui_CloudSettingsDlg.h"
 
 CCloudSettingsDlg::CCloudSettingsDlg(const std::string& address, QWidget* parent, int parallel,
-                                     int retries, const HistorySettings& history)
+                                     int retries, const HistorySettings& history,
+                                     bool showSummary)
     : CKitDialog(parent),
       m_strCloudServer(address),
       m_nParallel(parallel),
       m_nRetries(retries),
       m_history(history),
+      m_bShowSummary(showSummary),
       m_ui(std::make_unique<Ui::CCloudSettingsDlg>()) {
     m_ui->setupUi(this);
     connect(m_ui->btnOk, &QAbstractButton::clicked, this, &CCloudSettingsDlg::accept);
@@ -23,6 +28,7 @@ CCloudSettingsDlg::CCloudSettingsDlg(const std::string& address, QWidget* parent
     m_ui->checkHistory->setChecked(m_history.enabled);
     m_ui->spinHistoryDays->setRange(kMinHistoryDays, kMaxHistoryDays);
     m_ui->spinHistoryDays->setValue(ClampHistoryDays(m_history.days));
+    m_ui->checkShowSummary->setChecked(m_bShowSummary);
     for (CNewLabel* label : {m_ui->lblParallel, m_ui->lblRetries, m_ui->lblHistoryDays}) {
         label->SetTextColor(CNewLabel::CaptionColour()).SetFontBold(true);
     }
@@ -36,10 +42,19 @@ CCloudSettingsDlg::CCloudSettingsDlg(const std::string& address, QWidget* parent
 CCloudSettingsDlg::~CCloudSettingsDlg() = default;
 
 void CCloudSettingsDlg::accept() {
-    m_strCloudServer = m_ui->editCloudServer->text().toStdString();
+    const std::string address = m_ui->editCloudServer->text().toStdString();
+    // An empty address is the person's choice (the next start falls back to the built-in one);
+    // anything else must be one a request can go to, or it would fail only at the next upload.
+    if (!address.empty() && !SplitServiceUrl(address)) {
+        ShowMessage(this, cloudtext::kBadServiceAddress);
+        m_ui->editCloudServer->setFocus();
+        return;
+    }
+    m_strCloudServer = address;
     m_nParallel = m_ui->spinParallel->value();
     m_nRetries = m_ui->spinRetries->value();
     m_history.enabled = m_ui->checkHistory->isChecked();
     m_history.days = m_ui->spinHistoryDays->value();
+    m_bShowSummary = m_ui->checkShowSummary->isChecked();
     CKitDialog::accept();
 }

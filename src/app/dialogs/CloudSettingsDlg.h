@@ -10,20 +10,22 @@ namespace Ui {
 class CCloudSettingsDlg;
 }
 
-// Edits the service address, the transfer values (files at once, further tries of a request) and
-// the history's (kept or not, for how many days). OK hands them back, the text exactly as typed;
-// the caller stores them.
+// Edits the service address, the transfer values (files at once, further tries of a request),
+// the history's (kept or not, for how many days) and whether the summary is shown before an
+// upload. OK hands them back; the caller stores them.
 class CCloudSettingsDlg : public CKitDialog {
     Q_OBJECT
 public:
     CCloudSettingsDlg(const std::string& address, QWidget* parent, int parallel = 1,
-                      int retries = 2, const HistorySettings& history = HistorySettings());
+                      int retries = 2, const HistorySettings& history = HistorySettings(),
+                      bool showSummary = true);
     ~CCloudSettingsDlg() override;
 
     std::string m_strCloudServer;
     int m_nParallel;
     int m_nRetries;
     HistorySettings m_history;
+    bool m_bShowSummary;
 
     void accept() override;
 

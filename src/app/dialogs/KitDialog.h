@@ -4,8 +4,9 @@
 
 class QAbstractButton;
 
-// A dialog whose default button is one of the kit's tool buttons: Enter clicks it (when it is
-// enabled) the way Enter presses a dialog's default push button. Esc rejects as usual.
+// A dialog whose default button is one of the kit's tool buttons: Enter clicks the button that
+// has the focus, and the default one (when it is enabled) when no button has it, the way Enter
+// works in the platform's dialogs. Esc rejects as usual.
 class CKitDialog : public QDialog {
     Q_OBJECT
 public:
