@@ -107,6 +107,9 @@ int main(int argc, char** argv) {
         } else if (dialog.objectName() == QLatin1String("CCloudSettingsDlg")) {
             ok = Save(dialog, out, "settings.png") && ok;
             QTest::mouseClick(Child<QToolButton>(dialog, "btnCancel"), Qt::LeftButton);
+        } else if (dialog.objectName() == QLatin1String("CUploadSummaryDlg")) {
+            ok = Save(dialog, out, "summary.png") && ok;
+            dialog.accept();
         } else {
             ok = Save(dialog, out, "about.png") && ok;
             dialog.accept();
