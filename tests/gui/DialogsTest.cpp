@@ -94,7 +94,7 @@ TEST_F(LoginDialogTest, CancelStoresNothing) {
 
 using CloudSettingsDialogTest = GuiTest;
 
-TEST_F(CloudSettingsDialogTest, OkHandsBackTheTextAsTypedAndCancelDoesNot) {
+TEST_F(CloudSettingsDialogTest, OkHandsBackTheAddressWithoutBlanksAndCancelDoesNot) {
     const std::string before = "http://127.0.0.1:8080";
     CCloudSettingsDlg ok(before, nullptr);
     EXPECT_EQ(ok.windowTitle(), QStringLiteral("Cloud Settings"));
@@ -105,7 +105,7 @@ TEST_F(CloudSettingsDialogTest, OkHandsBackTheTextAsTypedAndCancelDoesNot) {
                               Click(d, "btnOk");
                           }),
               QDialog::Accepted);
-    EXPECT_EQ(ok.m_strCloudServer, " http://[::1]:9 ");
+    EXPECT_EQ(ok.m_strCloudServer, "http://[::1]:9");
 
     CCloudSettingsDlg cancel(before, nullptr);
     EXPECT_EQ(DriveDialog(cancel,

@@ -184,6 +184,7 @@ TEST_F(MainWindowSummaryTest, SettingsTakeOnlyAnAddressARequestCanGoTo) {
         {"ftp://127.0.0.1/", false},       {"http://", false},
         {"http://127.0.0.1:99999", false}, {"", true},
         {"http://127.0.0.1:18431", true},  {"https://cloud.example/base/", true},
+        {" http://127.0.0.1:5\t", true},
     };
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -194,7 +195,9 @@ TEST_F(MainWindowSummaryTest, SettingsTakeOnlyAnAddressARequestCanGoTo) {
             QTest::keyClick(&d, Qt::Key_Return);
         });
         EXPECT_EQ(result == QDialog::Accepted, c.taken);
-        EXPECT_EQ(dialog.m_strCloudServer, c.taken ? c.typed : "http://127.0.0.1:1");
+        EXPECT_EQ(dialog.m_strCloudServer, c.taken
+                                               ? QString::fromUtf8(c.typed).trimmed().toStdString()
+                                               : "http://127.0.0.1:1");
         EXPECT_EQ(m_ui->messages,
                   c.taken ? std::vector<std::string>{}
                           : std::vector<std::string>{

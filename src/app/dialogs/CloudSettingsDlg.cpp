@@ -42,7 +42,8 @@ CCloudSettingsDlg::CCloudSettingsDlg(const std::string& address, QWidget* parent
 CCloudSettingsDlg::~CCloudSettingsDlg() = default;
 
 void CCloudSettingsDlg::accept() {
-    const std::string address = m_ui->editCloudServer->text().toStdString();
+    // Blanks pasted around an address are no part of it.
+    const std::string address = m_ui->editCloudServer->text().trimmed().toStdString();
     // An empty address is the person's choice (the next start falls back to the built-in one);
     // anything else must be one a request can go to, or it would fail only at the next upload.
     if (!address.empty() && !SplitServiceUrl(address)) {
