@@ -8,8 +8,8 @@
 # time, one bottleneck shared by all connections) to a fresh cirrolift-service, with each
 # contender in turn in the same run: cirrolift-upload at its default and at fixed --parallel
 # numbers, and the peer, `curl --parallel --parallel-max 4` making the same two posts per file.
-# It prints each contender's files/s, its share of the link (file bytes per second / link rate)
-# and its speed against the peer's.
+# It prints each contender's files/s, its share of the link (file bytes per second / link rate),
+# its speed against the peer's, and cirrolift-upload's peak resident memory.
 #
 # The receiving end is the service directly behind the proxy ("direct"), or nginx in front of
 # it, started here from a private prefix under the build folder with a throwaway certificate:
@@ -131,7 +131,7 @@ cell() {
 
   bytes=$((FILES * kib * 1024))
   link=$(awk -v bytes="$bytes" -v mbit="$MBIT" 'BEGIN { print bytes * 8 / (mbit * 1e6) }')
-  local names=() times=() c t trust=()
+  local names=() times=() peaks=() c t trust=()
   if [ "$target" = nginx-h2 ]; then
     c=$(peer_cacert="$prefix/cert.pem" peer "$url" "$files.curl" --parallel --parallel-max 4)
     trust=(--ca-file "$prefix/cert.pem")
@@ -142,10 +142,12 @@ cell() {
     names+=("cirrolift-upload (default)")
     t=$(ours "$url" "$files" "${trust[@]}")
     times+=("$t")
+    peaks+=("$(cat "$work/peak")")
     for n in $PARALLELS; do
       names+=("cirrolift-upload --parallel $n")
       t=$(ours "$url" "$files" "${trust[@]}" --parallel "$n")
       times+=("$t")
+      peaks+=("$(cat "$work/peak")")
     done
   fi
   if [ "$target" = nginx-h2 ]; then
@@ -154,15 +156,19 @@ cell() {
     names+=("curl --parallel --parallel-max 4")
   fi
   times+=("$c")
+  peaks+=("")
   stop_all
 
   echo
   echo "$target, $rtt ms, $MBIT Mbit/s, $FILES x $kib KiB (the link alone: $(awk -v t="$link" \
     -v n="$FILES" 'BEGIN { printf "%.1f files/s", n / t }'))"
-  printf '  %-42s %9s %7s %9s\n' contender files/s share "vs curl"
+  printf '  %-42s %9s %7s %9s %9s\n' contender files/s share "vs curl" "peak MiB"
   for i in "${!names[@]}"; do
     awk -v name="${names[$i]}" -v t="${times[$i]}" -v n="$FILES" -v link="$link" -v c="$c" \
-      'BEGIN { printf "  %-42s %9.1f %7.2f %9.2f\n", name, n / t, link / t, c / t }'
+      -v peak="${peaks[$i]}" 'BEGIN {
+        printf "  %-42s %9.1f %7.2f %9.2f", name, n / t, link / t, c / t
+        if (peak != "") printf " %9.1f", peak / 1024
+        printf "\n" }'
   done
 }
 

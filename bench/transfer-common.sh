@@ -59,12 +59,14 @@ start_proxy() {
   [ -n "$proxy_port" ] || { echo "bench_wan_proxy did not start" >&2; exit 1; }
 }
 
-# ours URL FOLDER [OPTION...]: cirrolift-upload sends the folder; prints its time in seconds.
+# ours URL FOLDER [OPTION...]: cirrolift-upload sends the folder; prints its time in seconds and
+# leaves its peak resident memory in KiB in $work/peak.
 ours() {
   local url=$1 folder=$2 start
   shift 2
   start=$(now)
-  "$upload_bin" --no-settings --service-url "$url" --folder "$folder" --quiet "$@" >"$work/out"
+  /usr/bin/time -f %M -o "$work/peak" \
+    "$upload_bin" --no-settings --service-url "$url" --folder "$folder" --quiet "$@" >"$work/out"
   grep -q "^Access code: " "$work/out" || { echo "cirrolift-upload failed" >&2; exit 1; }
   elapsed "$start"
 }
