@@ -2,17 +2,22 @@
 
 #include <atomic>
 
+#include "support/Interrupt.h"
+
 // Ctrl-C for cirrolift-upload. While an object of this class lives, the first SIGINT or SIGTERM
 // sets the run's cancel flag (the run then ends as cancelled, with its summary); a second one,
 // or the first while no run is on, ends the program at once with the "cancelled" status (a
-// password prompt's echo is put back first, by the prompt's CConsoleEchoOff).
+// password prompt's echo is put back first, by the prompt's CConsoleEchoOff). Ctrl-C, Ctrl-Break
+// and closing the console do the same on Windows.
 class CancelOnSignal {
 public:
     CancelOnSignal();
-    ~CancelOnSignal();
     CancelOnSignal(const CancelOnSignal&) = delete;
     CancelOnSignal& operator=(const CancelOnSignal&) = delete;
 
     // The flag the first signal sets; null while no run is on.
     void SetRunFlag(std::atomic<bool>* cancel);
+
+private:
+    CInterruptCatcher m_catcher;
 };

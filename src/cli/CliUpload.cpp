@@ -1,7 +1,5 @@
 #include "cli/CliUpload.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -28,6 +26,7 @@
 #include "history/HistorySettings.h"
 #include "protocol/AnswerRules.h"
 #include "support/BrokenPipe.h"
+#include "support/Console.h"
 #include "support/TextRules.h"
 #include "upload/UploadCommand.h"
 #include "upload/UploadMessageHandlers.h"
@@ -173,7 +172,7 @@ CliOutputSettings OutputFor(const CliOptions& options, bool vcd, CliLog& log) {
     output.out = options.json ? stderr : stdout;
     // The request lines of --verbose go to standard error as they come; a bar redrawn in place
     // on the same terminal would tear them, so verbose output shows progress as lines.
-    output.terminal = ::isatty(::fileno(output.out)) == 1 && options.verbose == 0;
+    output.terminal = IsConsoleOutput(output.out) && options.verbose == 0;
     output.log = &log;
     output.quiet = options.quiet;
     output.vcd = vcd;

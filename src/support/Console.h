@@ -2,8 +2,14 @@
 
 // The terminal a person types a password into, one backend per platform.
 
+#include <cstdio>
+
 // True when standard input is a terminal (a console on Windows): a person types there.
 bool IsConsoleInput();
+
+// True when the stream writes to a terminal (a console on Windows, not the NUL device or a
+// pipe), where a line may be redrawn in place.
+bool IsConsoleOutput(std::FILE* stream);
 
 // Echo off on standard input's terminal for the object's lifetime, for a password prompt. Echo
 // comes back however the prompt ends: when the object goes, and when Ctrl-C or a request to end

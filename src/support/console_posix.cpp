@@ -77,6 +77,10 @@ bool IsConsoleInput() {
     return ::isatty(STDIN_FILENO) == 1;
 }
 
+bool IsConsoleOutput(std::FILE* stream) {
+    return ::isatty(::fileno(stream)) == 1;
+}
+
 CConsoleEchoOff::CConsoleEchoOff() {
     if (!IsConsoleInput() || ::tcgetattr(STDIN_FILENO, &g_saved) != 0) {
         return;

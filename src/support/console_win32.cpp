@@ -1,3 +1,4 @@
+#include <io.h>
 #include <windows.h>
 
 #include <atomic>
@@ -28,6 +29,16 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
 bool IsConsoleInput() {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+bool IsConsoleOutput(std::FILE* stream) {
+    // _isatty also holds for the NUL device; only a console has a console mode.
+    const int fd = _fileno(stream);
+    if (fd < 0 || !_isatty(fd)) {
+        return false;
+    }
+    DWORD mode = 0;
+    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &mode) != 0;
 }
 
 CConsoleEchoOff::CConsoleEchoOff() {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <atomic>
+
+// Ctrl-C and requests to end a terminal program's run: SIGINT and SIGTERM on POSIX; Ctrl-C,
+// Ctrl-Break and closing the console on Windows. While an object of this class lives, the first
+// Ctrl-C or SIGTERM sets the run flag (the run then ends as the program decides); a second one, one
+// while no flag is set, or closing the console ends the program at once with the given exit
+// status. A password prompt's echo is back before that: its handler runs first on both systems.
+// One object at a time.
+class CInterruptCatcher {
+public:
+    explicit CInterruptCatcher(int exitStatus);
+    ~CInterruptCatcher();
+    CInterruptCatcher(const CInterruptCatcher&) = delete;
+    CInterruptCatcher& operator=(const CInterruptCatcher&) = delete;
+
+    // The flag the first interrupt sets; null while no run is on.
+    void SetRunFlag(std::atomic<bool>* cancel);
+};

@@ -1,0 +1,42 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include "support/Interrupt.h"
+
+namespace {
+
+// Only what a signal handler may touch: lock-free atomics and plain values set before use.
+std::atomic<std::atomic<bool>*> g_runFlag{nullptr};
+int g_exitStatus = 1;
+
+struct sigaction g_oldInt {};
+struct sigaction g_oldTerm {};
+
+void OnSignal(int) {
+    std::atomic<bool>* run = g_runFlag.load();
+    if (run != nullptr && !run->exchange(true)) {
+        return;
+    }
+    ::_exit(g_exitStatus);
+}
+
+}  // namespace
+
+CInterruptCatcher::CInterruptCatcher(int exitStatus) {
+    g_exitStatus = exitStatus;
+    struct sigaction action {};
+    action.sa_handler = &OnSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, &g_oldInt);
+    ::sigaction(SIGTERM, &action, &g_oldTerm);
+}
+
+CInterruptCatcher::~CInterruptCatcher() {
+    g_runFlag.store(nullptr);
+    ::sigaction(SIGINT, &g_oldInt, nullptr);
+    ::sigaction(SIGTERM, &g_oldTerm, nullptr);
+}
+
+void CInterruptCatcher::SetRunFlag(std::atomic<bool>* cancel) {
+    g_runFlag.store(cancel);
+}
