@@ -3,6 +3,7 @@
 #include "studymodel/DicomDirImport.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -19,6 +20,9 @@
 #include "studymodel/RecordTypeScan.h"
 #include "support/LxMutex.h"
 #include "support/TextRules.h"
+#ifdef _WIN32
+#include "support/Win32Text.h"
+#endif
 
 namespace {
 
@@ -172,11 +176,21 @@ void ImportPatient(DcmDirectoryRecord& record, CPatientList& list) {
     }
 }
 
+// DCMTK opens a narrow name in the ANSI code page on Windows, which cannot spell every folder a
+// disc is copied into; the wide name reaches any path.
+OFFilename DcmtkFileName(const std::string& path) {
+#if defined(_WIN32) && defined(WIDE_CHAR_FILE_IO_FUNCTIONS)
+    return OFFilename(WideFromUtf8(path).c_str(), OFTrue);
+#else
+    return OFFilename(path.c_str());
+#endif
+}
+
 // Walks the DICOMDIR's records into list. DCMTK may throw while it reads the file.
 void ImportRecords(const std::string& path, CPatientList& list) {
     // Whatever the library could not read shows up as missing records, so the status of the
     // opening needs no separate look.
-    DcmDicomDir dicomDir(OFFilename(path.c_str()), nullptr);
+    DcmDicomDir dicomDir(DcmtkFileName(path), nullptr);
     DcmDirectoryRecord& root = dicomDir.getRootRecord();
     for (DcmDirectoryRecord* child = root.nextSub(nullptr); child != nullptr;
          child = root.nextSub(child)) {
@@ -187,7 +201,7 @@ void ImportRecords(const std::string& path, CPatientList& list) {
 // The file's first bytes, as many as any real DICOMDIR holds; the scan needs no more.
 std::string ReadHead(const std::string& path) {
     const std::streamoff kMaxBytes = 256 << 20;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary | std::ios::ate);
     const std::streamoff size = std::min<std::streamoff>(in.tellg(), kMaxBytes);
     std::string bytes(static_cast<size_t>(std::max<std::streamoff>(size, 0)), '\0');
     in.seekg(0);

@@ -6,6 +6,19 @@
 #include <cstdio>
 #include <iostream>
 
+#ifdef _WIN32
+#include <filesystem>
+
+// The Windows build cannot run DCMTK's tools: its build writes the fixtures with the host's
+// tools beforehand, into the folder it names here.
+const std::string& DicomDirFixtures() {
+    static const std::string root = std::filesystem::exists(std::filesystem::u8path(
+                                        CIRROLIFT_DICOMDIR_FIXTURES "/basic/DICOMDIR"))
+                                        ? std::string(CIRROLIFT_DICOMDIR_FIXTURES)
+                                        : std::string();
+    return root;
+}
+#else
 #include "testkit/ChildProcess.h"
 
 const std::string& DicomDirFixtures() {
@@ -16,6 +29,7 @@ const std::string& DicomDirFixtures() {
     }();
     return root;
 }
+#endif
 
 StderrCapture::StderrCapture() {
     std::cerr.flush();

@@ -28,7 +28,7 @@ TempFolder::TempFolder() {
 
 TempFolder::~TempFolder() {
     std::error_code ignored;
-    fs::remove_all(m_root, ignored);
+    fs::remove_all(fs::u8path(m_root), ignored);
 }
 
 std::string TempFolder::WriteFile(const std::string& relative, const std::string& bytes) const {
@@ -39,32 +39,32 @@ std::string TempFolder::WriteFile(const std::string& relative, const std::string
 
 std::string TempFolder::WriteSparse(const std::string& relative, std::uint64_t size) const {
     const std::string path = WriteFile(relative, "");
-    fs::resize_file(path, size);
+    fs::resize_file(fs::u8path(path), size);
     return path;
 }
 
 std::string TempFolder::MakeDir(const std::string& relative) const {
     const std::string path = Path(relative);
-    fs::create_directories(path);
+    fs::create_directories(fs::u8path(path));
     return path;
 }
 
 std::string TempFolder::MakeLink(const std::string& relative, const std::string& target) const {
     const std::string path = Path(relative);
-    fs::create_directories(fs::path(path).parent_path());
-    fs::create_symlink(target, path);
+    fs::create_directories(fs::u8path(path).parent_path());
+    fs::create_symlink(fs::u8path(target), fs::u8path(path));
     return path;
 }
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fs::u8path(path), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    fs::create_directories(fs::u8path(path).parent_path());
+    std::ofstream out(fs::u8path(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }

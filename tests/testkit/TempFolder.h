@@ -5,7 +5,7 @@
 
 // A fresh folder below the system's temporary folder ($TMPDIR), removed with everything in it
 // when the object goes. Relative paths given to its methods start at the folder; each method
-// makes the parent folders it needs and returns the full path.
+// makes the parent folders it needs and returns the full path. Paths are UTF-8 on every system.
 class TempFolder {
 public:
     TempFolder();
