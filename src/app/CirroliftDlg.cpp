@@ -275,7 +275,7 @@ void CCirroliftDlg::OnBrowseFile() {
     UpdateData(true);
     const QString chosen =
         ChooseOpenFile(this, {QStringLiteral("DICOM File (*.dcm);;All Files (*)"),
-                              QStringLiteral("dcm"), QStringLiteral("*.dcm")});
+                              QString::fromLatin1(kDefaultExtension), QStringLiteral("*.dcm")});
     if (chosen.isEmpty()) {
         return;
     }

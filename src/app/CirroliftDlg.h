@@ -10,6 +10,8 @@
 #include "app/dialogs/KitDialog.h"
 #include "cloud/LoginSession.h"
 #include "scan/FolderScan.h"
+#include "upload/RunRecord.h"
+#include "upload/TransferSettings.h"
 #include "upload/UploadStrings.h"
 #include "upload/UploadThread.h"
 
@@ -80,11 +82,10 @@ public:
     std::string m_strFile;
     std::string m_strDicomDir;
     int m_nStorageType = 0;  // 0 vCD, 1 account, -1 neither checked
-    std::string m_strExtension = "dcm";
+    std::string m_strExtension = kDefaultExtension;
     int m_bIgnoreNonDicom = 0;
-    // The cloud settings dialog's transfer values: files at once, and further tries.
-    int m_nParallel = 1;
-    int m_nRetries = 2;
+    // The cloud settings dialog's transfer values: files at once, and tries.
+    TransferSettings m_transfer = TransferSettings::ForWindow();
     // Show what will be sent, and ask, before every upload (a setting, on unless turned off).
     bool m_bShowSummary = true;
 
@@ -152,7 +153,7 @@ private:
     void OnUpdateAccessCode();
     void OnUploadTerminated(uint32_t wParam, uint32_t lParam);
     void StepProgress();
-    void ShowFailedPaths();
+    void ShowFailedPaths(const RunRecord& record);
     void ForgetServiceState();
 
     std::unique_ptr<Ui::CCirroliftDlg> m_ui;
@@ -170,8 +171,6 @@ private:
     bool m_bCloseAfterLogin = false;
     // The user chose to cancel the running upload to close the window.
     bool m_bCloseAfterUpload = false;
-    // Paths the last Upload command's scan could not read, listed after the run.
-    std::vector<SkippedPath> m_skipped;
 
     // The controls, named as the handlers know them.
     QListWidget* m_listUpload = nullptr;

@@ -101,10 +101,8 @@ void CCirroliftDlg::SendMissingFiles(const HistoryEntry& entry) {
     job->m_strUserName = vcd ? std::string() : run.account;
     job->m_nExpireDays = run.expireDays;
     job->m_files = plan.PathsToSend(run);
-    job->m_nParallel = m_nParallel;
-    job->m_nTries = m_nRetries + 1;
+    job->m_transfer = m_transfer;
     m_pUploadJob = std::move(job);
-    m_skipped.clear();
     m_lblStatus->SetText(QString::fromUtf8(kTextStarting));
     StartUploadJob();
 }

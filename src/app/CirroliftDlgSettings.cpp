@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QToolButton>
-#include <algorithm>
 
 #include "app/CirroliftDlg.h"
 #include "app/UiSeams.h"
@@ -15,7 +14,6 @@
 #include "support/LxRegistry.h"
 #include "ui_CirroliftDlg.h"
 #include "upload/SettingNames.h"
-#include "upload/UploadJob.h"
 
 void CCirroliftDlg::LoadSettings() {
     CLxRegistry registry(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
@@ -28,12 +26,10 @@ void CCirroliftDlg::LoadSettings() {
         registry.ReadNumber(kValueRecursive, static_cast<uint32_t>(m_bRecursive)));
     m_bIgnoreNonDicom = static_cast<int32_t>(
         registry.ReadNumber(kValueIgnoreNonDicom, static_cast<uint32_t>(m_bIgnoreNonDicom)));
-    m_nParallel = std::clamp(
-        static_cast<int>(registry.ReadNumber(kValueParallel, static_cast<uint32_t>(m_nParallel))),
-        kMinParallel, kMaxParallel);
-    m_nRetries = std::clamp(
-        static_cast<int>(registry.ReadNumber(kValueRetries, static_cast<uint32_t>(m_nRetries))), 0,
-        kMaxTries - 1);
+    m_transfer.SetParallel(static_cast<int>(
+        registry.ReadNumber(kValueParallel, static_cast<uint32_t>(m_transfer.parallel))));
+    m_transfer.SetRetries(static_cast<int>(
+        registry.ReadNumber(kValueRetries, static_cast<uint32_t>(m_transfer.Retries()))));
     m_bShowSummary = registry.ReadNumber(kValueShowSummary, m_bShowSummary ? 1u : 0u) != 0;
 
     m_lblLogin->SetText(QString::fromUtf8(cloudtext::kClickLoginFirst));
@@ -67,7 +63,7 @@ void CCirroliftDlg::ForgetServiceState() {
 }
 
 void CCirroliftDlg::OnSettings() {
-    CCloudSettingsDlg dialog(m_strAccessURL, this, m_nParallel, m_nRetries, LoadHistorySettings(),
+    CCloudSettingsDlg dialog(m_strAccessURL, this, m_transfer, LoadHistorySettings(),
                              m_bShowSummary);
     if (RunModal(dialog) != QDialog::Accepted) {
         return;
@@ -78,14 +74,13 @@ void CCirroliftDlg::OnSettings() {
     // Taken as typed: an empty address is the user's choice, and the next start falls back to
     // the built-in one.
     m_strAccessURL = dialog.m_strCloudServer;
-    m_nParallel = dialog.m_nParallel;
-    m_nRetries = dialog.m_nRetries;
+    m_transfer = dialog.m_transfer;
     m_bShowSummary = dialog.m_bShowSummary;
     {
         CLxRegistry registry(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
         registry.WriteString(kValueAccessURL, m_strAccessURL.c_str());
-        registry.WriteNumber(kValueParallel, static_cast<uint32_t>(m_nParallel));
-        registry.WriteNumber(kValueRetries, static_cast<uint32_t>(m_nRetries));
+        registry.WriteNumber(kValueParallel, static_cast<uint32_t>(m_transfer.parallel));
+        registry.WriteNumber(kValueRetries, static_cast<uint32_t>(m_transfer.Retries()));
         registry.WriteNumber(kValueShowSummary, m_bShowSummary ? 1u : 0u);
     }
     SaveHistorySettings(dialog.m_history);

@@ -69,10 +69,8 @@ void CCirroliftDlg::OnUpload() {
     m_strExtension = state.m_strExtension;
     if (result.job) {
         m_pUploadJob = std::move(result.job);
-        m_pUploadJob->m_nParallel = m_nParallel;
-        m_pUploadJob->m_nTries = m_nRetries + 1;
+        m_pUploadJob->m_transfer = m_transfer;
     }
-    m_skipped = std::move(result.skipped);
     m_lblStatus->SetText(QString::fromStdString(result.strStatus));
     if (!result.Ready()) {
         return;
@@ -104,21 +102,24 @@ void CCirroliftDlg::OnCancelUpload() {
 
 // Marks the files that did not go in the upload list, each with its reason, and adds the paths
 // the scan could not read, so that the person sees which files are missing at the service.
-void CCirroliftDlg::ShowFailedPaths() {
+void CCirroliftDlg::ShowFailedPaths(const RunRecord& record) {
     const auto mark = [](QListWidgetItem* item, const std::string& note) {
         item->setText(item->text() + QString::fromStdString(note));
         item->setForeground(QBrush(Qt::red));
     };
-    for (const UploadFileResult& file : m_pReporter->TakeFailedFiles()) {
-        if (QListWidgetItem* item = m_listUpload->item(static_cast<int>(file.nIndex) - 1)) {
-            mark(item, FailedFileNote(file.strReason));
+    for (size_t i = 0; i < record.files.size(); ++i) {
+        const FileRecord& file = record.files[i];
+        if (file.outcome != FileOutcome::Failed) {
+            continue;
+        }
+        if (QListWidgetItem* item = m_listUpload->item(static_cast<int>(i))) {
+            mark(item, FailedFileNote(file.reason));
         }
     }
-    for (const SkippedPath& path : m_skipped) {
-        auto* item = new QListWidgetItem(QString::fromStdString(path.strPath), m_listUpload);
-        mark(item, SkippedPathNote(path.strReason));
+    for (const UnreadablePath& path : record.unreadable) {
+        auto* item = new QListWidgetItem(QString::fromStdString(path.path), m_listUpload);
+        mark(item, SkippedPathNote(path.reason));
     }
-    m_skipped.clear();
 }
 
 void CCirroliftDlg::FillUploadList(const CUploadJob& job) {
@@ -182,11 +183,14 @@ void CCirroliftDlg::OnUpdateAccessCode() {
 void CCirroliftDlg::OnUploadTerminated(uint32_t wParam, uint32_t lParam) {
     m_hUploadThread.Close();
     m_btnCancelUpload->setEnabled(false);
+    // The worker has left its record whole and touches it no more.
+    static const RunRecord kNoRecord;
+    const RunRecord& record = m_pUploadJob ? m_pUploadJob->m_record : kNoRecord;
     UploadTermination end = ::OnUploadTerminated(wParam, lParam, IsVcdChecked());
-    end.strMessage += UploadRunEndNote(m_pReporter->TakeRunEnd());
+    end.strMessage += UploadRunEndNote(record.end);
     // The box keeps its fixed text; the cause waits on the status line for whoever asks.
-    SetPlainToolTip(m_lblStatus, m_pReporter->TakeSetupCause());
-    ShowFailedPaths();
+    SetPlainToolTip(m_lblStatus, record.setupFailure);
+    ShowFailedPaths(record);
     if (end.bFailure) {
         ShowMessage(this, end.strMessage);
         m_lblStatus->SetText(QString::fromStdString(end.strStatus));

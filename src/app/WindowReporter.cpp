@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <future>
-#include <utility>
 
 #include "app/RegisteredMessages.h"
 
@@ -27,38 +26,6 @@ void CWindowReporter::SendUploadMessage(UploadMessage message, uint32_t wParam, 
         return;
     }
     done.wait();
-}
-
-void CWindowReporter::OnUploadFileFinished(const UploadFileResult& result) {
-    if (!result.bSent) {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_failed.push_back(result);
-    }
-}
-
-void CWindowReporter::OnUploadRunEnded(UploadRunEnd end, uint32_t /*notStarted*/) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_end = end;
-}
-
-void CWindowReporter::OnUploadSetupFailed(const UploadSetupFailure& failure) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_setupCause = failure.strCause;
-}
-
-std::string CWindowReporter::TakeSetupCause() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return std::exchange(m_setupCause, {});
-}
-
-std::vector<UploadFileResult> CWindowReporter::TakeFailedFiles() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return std::exchange(m_failed, {});
-}
-
-UploadRunEnd CWindowReporter::TakeRunEnd() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return std::exchange(m_end, UploadRunEnd::Completed);
 }
 
 void CWindowReporter::Detach() {

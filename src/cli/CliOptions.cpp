@@ -8,7 +8,6 @@
 #include <set>
 
 #include "cli/CliTexts.h"
-#include "upload/UploadJob.h"
 
 namespace {
 
@@ -93,8 +92,10 @@ const std::vector<OptionRule>& Rules() {
         Count("verbose", 'v', &CliOptions::verbose),
         Optional("log-file", &CliOptions::logFile),
         Optional("ca-file", &CliOptions::caFile),
-        Number("parallel", 'j', &CliOptions::parallel, kMinParallel, kMaxParallel),
-        Number("retries", 0, &CliOptions::retries, 0, kMaxTries - 1),
+        Number("parallel", 'j', &CliOptions::parallel, TransferSettings::kMinParallel,
+               TransferSettings::kMaxParallel),
+        Number("retries", 0, &CliOptions::retries, TransferSettings::kMinRetries,
+               TransferSettings::kMaxRetries),
         Flag("help", 'h', &CliOptions::help),
         Flag("version", 'V', &CliOptions::version),
     };
@@ -308,4 +309,11 @@ bool SortSources(CliOptions& options, std::string& error) {
     }
     options.sources.clear();
     return true;
+}
+
+TransferSettings CliOptions::Transfer() const {
+    TransferSettings transfer = TransferSettings::ForTerminal();
+    transfer.SetParallel(parallel);
+    transfer.SetRetries(retries);
+    return transfer;
 }

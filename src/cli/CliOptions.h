@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "upload/TransferSettings.h"
+
 // What the command line was given. Values that fall back on stored settings stay unset here.
 struct CliOptions {
     std::optional<std::string> serviceUrl;
@@ -34,10 +36,14 @@ struct CliOptions {
     int verbose = 0;  // how many times -v was given
     std::optional<std::string> logFile;
     std::optional<std::string> caFile;  // certificate authorities to trust, as PEM
-    int parallel = 4;                   // files in flight at once
-    int retries = 2;                    // further tries of a request that met a passing fault
+    // Files in flight at once, and further tries of a request that met a passing fault, as given.
+    int parallel = TransferSettings::ForTerminal().parallel;
+    int retries = TransferSettings::ForTerminal().Retries();
     bool help = false;
     bool version = false;
+
+    // The terminal's transfer settings with the values given.
+    TransferSettings Transfer() const;
 };
 
 // Reads argv[1..] GNU style: short options may be bundled, long ones take their value after "="

@@ -1,7 +1,5 @@
 #include "cli/CliReporter.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "cli/CliExitCodes.h"
@@ -16,12 +14,6 @@ namespace {
 
 constexpr int kBarWidth = 30;
 
-uint64_t FileSize(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size)
-                                                                 : 0;
-}
-
 int ExitCodeForFailure(uint32_t code) {
     switch (code) {
         case UPLOAD_ERROR_CONNECT:
@@ -35,13 +27,13 @@ int ExitCodeForFailure(uint32_t code) {
     }
 }
 
-int ExitCodeForEnd(UploadRunEnd end, bool allSent) {
+int ExitCodeForEnd(RunEnd end, bool allSent) {
     switch (end) {
-        case UploadRunEnd::Cancelled:
+        case RunEnd::Cancelled:
             return kExitCancelled;
-        case UploadRunEnd::StoppedAnswering:
+        case RunEnd::StoppedAnswering:
             return kExitStoppedAnswering;
-        case UploadRunEnd::Completed:
+        default:
             break;
     }
     return allSent ? kExitAllSent : kExitSomeFailed;
@@ -54,13 +46,19 @@ std::string SetupFailureLine(uint32_t error, const UploadSetupFailure& failure) 
                      failure.strCause);
 }
 
-void CliReporter::MeasureFiles(const std::vector<std::string>& files) {
-    if (m_settings.terminal && !m_settings.quiet) {
-        m_sizes.reserve(files.size());
-        for (const std::string& path : files) {
-            m_sizes.push_back(FileSize(path));
-            m_nTotalBytes += m_sizes.back();
-        }
+// The sizes the run measured as it began, for the byte figures of the progress bar.
+void CliReporter::OnRunStarted(const RunRecord& record) {
+    m_sizes.clear();
+    m_nTotalBytes = 0;
+    for (const FileRecord& file : record.files) {
+        m_sizes.push_back(file.size.value_or(0));
+        m_nTotalBytes += m_sizes.back();
+    }
+}
+
+void CliReporter::OnRunAccessCode(const std::string& code) {
+    if (m_onAccessCode) {
+        m_onAccessCode(code);
     }
 }
 
@@ -108,26 +106,26 @@ void CliReporter::OnUploadBytesSent(uint32_t index, uint64_t sent, uint64_t size
     DrawBar(false);
 }
 
-void CliReporter::OnUploadRunEnded(UploadRunEnd end, uint32_t notStarted) {
-    m_end = end;
-    m_nNotStarted = notStarted;
+void CliReporter::OnRunEnded(const RunRecord& record) {
+    m_end = record.end;
+    m_nNotStarted = record.end == RunEnd::SetupFailed ? 0 : record.Count(FileOutcome::NotStarted);
 }
 
 void CliReporter::OnUploadSetupFailed(const UploadSetupFailure& failure) {
     m_setupFailure = failure;
 }
 
-void CliReporter::OnUploadFileFinished(const UploadFileResult& result) {
+void CliReporter::OnRunFileEnded(uint32_t index, const FileRecord& file) {
     ++m_nFinishedFiles;
-    m_inFlight.erase(result.nIndex);
-    if (result.nIndex > 0 && result.nIndex <= m_sizes.size()) {
-        m_nFinishedBytes += m_sizes[result.nIndex - 1];
+    m_inFlight.erase(index + 1);  // the progress counts from 1
+    if (index < m_sizes.size()) {
+        m_nFinishedBytes += m_sizes[index];
     }
-    if (!result.bSent) {
+    if (file.outcome != FileOutcome::Sent) {
         ClearBar();
-        std::fprintf(m_settings.err, "%s: %s\n", result.strPath.c_str(), result.strReason.c_str());
+        std::fprintf(m_settings.err, "%s: %s\n", file.path.c_str(), file.reason.c_str());
         std::fflush(m_settings.err);
-        Record(result.strPath + ": " + result.strReason);
+        Record(file.path + ": " + file.reason);
     }
 }
 

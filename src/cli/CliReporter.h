@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,17 +34,18 @@ std::string SetupFailureLine(uint32_t error, const UploadSetupFailure& failure);
 // error. A failure to reach the service is filed as one, whichever step met it.
 class CliReporter : public UploadReporter {
 public:
-    CliReporter(const CliOutputSettings& settings, const CUploadStrings& strings)
-        : m_settings(settings), m_strings(strings) {}
-
-    // The sizes of the job's files, for the byte figures of the progress bar.
-    void MeasureFiles(const std::vector<std::string>& files);
+    // onAccessCode hears the code as soon as the run has one it will use.
+    CliReporter(const CliOutputSettings& settings, const CUploadStrings& strings,
+                std::function<void(const std::string&)> onAccessCode = nullptr)
+        : m_settings(settings), m_strings(strings), m_onAccessCode(std::move(onAccessCode)) {}
 
     void SendUploadMessage(UploadMessage message, uint32_t wParam, uint32_t lParam) override;
-    void OnUploadFileFinished(const UploadFileResult& result) override;
     void OnUploadBytesSent(uint32_t index, uint64_t sent, uint64_t size) override;
-    void OnUploadRunEnded(UploadRunEnd end, uint32_t notStarted) override;
     void OnUploadSetupFailed(const UploadSetupFailure& failure) override;
+    void OnRunStarted(const RunRecord& record) override;
+    void OnRunAccessCode(const std::string& code) override;
+    void OnRunFileEnded(uint32_t index, const FileRecord& file) override;
+    void OnRunEnded(const RunRecord& record) override;
 
     // The exit status that the run's end calls for.
     int ExitCode() const { return m_nExitCode; }
@@ -60,12 +62,13 @@ private:
 
     CliOutputSettings m_settings;
     const CUploadStrings& m_strings;
+    std::function<void(const std::string&)> m_onAccessCode;
     std::vector<uint64_t> m_sizes;
     uint64_t m_nTotalBytes = 0;
     uint64_t m_nFinishedBytes = 0;
     uint32_t m_nFinishedFiles = 0;
     std::map<uint32_t, uint64_t> m_inFlight;  // bytes so far of the files being sent, by index
-    UploadRunEnd m_end = UploadRunEnd::Completed;
+    RunEnd m_end = RunEnd::NotStarted;
     UploadSetupFailure m_setupFailure;
     uint32_t m_nNotStarted = 0;
     uint32_t m_nTotal = 0;

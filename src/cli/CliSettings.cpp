@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "cli/CliOptions.h"
+#include "scan/FolderScan.h"
 #include "support/LxRegistry.h"
 #include "upload/SettingNames.h"
 
@@ -41,6 +42,7 @@ CliSettings ResolveCliSettings(const CliOptions& options) {
     CliSettings resolved;
     resolved.serviceUrl = Resolve(options.serviceUrl, stored, kValueAccessURL,
                                   CIRROLIFT_DEFAULT_SERVICE_URL, resolved.used);
-    resolved.extension = Resolve(options.extension, stored, kValueExtension, "dcm", resolved.used);
+    resolved.extension =
+        Resolve(options.extension, stored, kValueExtension, kDefaultExtension, resolved.used);
     return resolved;
 }

@@ -32,9 +32,10 @@ inline constexpr const char* kCliUsage =
     "      --access-code-file FILE  write the access code to FILE as soon as it is known\n"
     "      --resume REPORT      send the files REPORT does not list as sent, to its destination\n"
     "                           under its access code; refused when REPORT was made against\n"
-    "                           another service (unless --service-url is given) or a file to\n"
-    "                           send changed size since. The new report replaces REPORT\n"
-    "                           unless --report names another file\n"
+    "                           another service (unless --service-url is given). Files that\n"
+    "                           changed size or went missing since are named and left out.\n"
+    "                           The new report replaces REPORT unless --report names another\n"
+    "                           file\n"
     "      --resume-run ID      send the files run ID of --history did not send, to its\n"
     "                           destination (an account's password is asked) under its access\n"
     "                           code and expiry; \"latest\" takes the newest run with files not\n"
@@ -142,6 +143,10 @@ inline constexpr const char* kCliBadAccessCode =
 
 // A file the run was asked to write that could not be (program, what, path, reason).
 inline constexpr const char* kCliNotWrittenFormat = "%s: %s could not be written: %s: %s\n";
+// Files of a resumed report that are left out, named on standard error ("PATH: REASON") and
+// kept in the new report with the reason.
+inline constexpr const char* kCliChangedSinceReport = "changed size since the report was made";
+inline constexpr const char* kCliMissingSinceReport = "missing: moved or deleted since the report";
 // A resumed report whose files were all sent already.
 inline constexpr const char* kCliNothingToResume = "Every file of the report was sent already.";
 

@@ -15,7 +15,6 @@
 #include "cli/DryRunOutput.h"
 #include "cli/PasswordInput.h"
 #include "cli/ResumePlan.h"
-#include "cli/RunRecorder.h"
 #include "cli/RunReportWriter.h"
 #include "cli/TerminalPrompter.h"
 #include "cloud/CloudSession.h"
@@ -202,25 +201,25 @@ void SayHistoryFailure(const std::string& text) {
     std::fflush(stderr);
 }
 
-// Sends the job's files on this thread; Ctrl-C stops it through the job's flag.
-int SendFiles(const SendingRun& run, CUploadJob& job, CliReporter& printer, RunRecorder& recorder,
+// Sends the job's files on this thread; Ctrl-C stops it through the job's flag. The report takes
+// the worker's record, with the files of the report it completes.
+int SendFiles(const SendingRun& run, CUploadJob& job, CliReporter& printer,
               CancelOnSignal& signals) {
-    printer.MeasureFiles(job.m_files);
-    recorder.Begin(job.m_files);
     if (run.fromHistory) {
         // The code keeps the expiry it was made with; the files that join it say the same.
         job.m_nExpireDays = run.fromHistory->entry.record.expireDays;
     }
-    job.m_nParallel = run.options.parallel;
-    job.m_nTries = run.options.retries + 1;
+    job.m_transfer = run.options.Transfer();
     signals.SetRunFlag(&job.m_bCancel);
     UploadThreadProc(&job);
     signals.SetRunFlag(nullptr);
-    RunReport& report = run.writer.Report();
-    report.realAddress = job.m_pUploadStrings->GetRealAddress();
-    report.end = recorder.EndText();
-    report.files = run.resumed ? MergeResumed(run.resumed->previous.files, recorder.Files())
-                               : recorder.Files();
+    RunRecord& record = run.writer.Report().run;
+    const std::string started = record.started;
+    record = job.m_record;
+    record.started = started;
+    if (run.resumed) {
+        record.files = MergeResumed(*run.resumed, record.files);
+    }
     return printer.ExitCode();
 }
 
@@ -239,17 +238,16 @@ int Send(const SendingRun& run) {
     if (const int status = PrepareAccount(options, state, prompter, run.log)) {
         return status;
     }
-    CliReporter printer(OutputFor(options, state.m_bVcdChecked, run.log), strings);
-    RunRecorder recorder(printer, strings,
-                         [&run](const std::string& code) { run.writer.CodeKnown(code); });
-    HistoryReporter history(recorder, HistoryFor(options), SayHistoryFailure);
+    CliReporter printer(OutputFor(options, state.m_bVcdChecked, run.log), strings,
+                        [&run](const std::string& code) { run.writer.CodeKnown(code); });
+    HistoryReporter history(printer, HistoryFor(options), SayHistoryFailure);
     if (run.fromHistory) {
         history.Complete(run.fromHistory->entry.id, run.fromHistory->plan.toSend);
     }
     UploadCommandResult command = RunUploadCommand(state, history, prompter);
     ReportSkipped(command.skipped);
     for (const SkippedPath& path : command.skipped) {
-        run.writer.Report().unreadable.push_back({path.strPath, path.strReason});
+        run.writer.Report().run.unreadable.push_back({path.strPath, path.strReason});
     }
     const int skippedStatus = command.skipped.empty() ? kExitAllSent : kExitPathsSkipped;
     if (!command.Ready()) {
@@ -267,20 +265,33 @@ int Send(const SendingRun& run) {
         // The worker trusts a code it already holds and asks for none.
         strings.SetAccessCode(*options.accessCode);
     }
-    return WinningExitStatus(
-        {SendFiles(run, *command.job, printer, recorder, signals), skippedStatus});
+    return WinningExitStatus({SendFiles(run, *command.job, printer, signals), skippedStatus});
 }
 
 // Takes the files, destination and code of the report a run completes.
 void TakeOverResumed(const ResumePlan& plan, CliOptions& options) {
     options.files = plan.toSend;
     // A run that never got a code leaves none: this one then asks for a new one.
-    if (!plan.previous.accessCode.empty()) {
-        options.accessCode = plan.previous.accessCode;
+    if (!plan.previous.run.accessCode.empty()) {
+        options.accessCode = plan.previous.run.accessCode;
     }
-    if (!plan.previous.account.empty()) {
-        options.account = plan.previous.account;
+    if (!plan.previous.run.account.empty()) {
+        options.account = plan.previous.run.account;
     }
+}
+
+// Names on standard error the files of a resumed report that are left out; the status they call
+// for (some files not sent), or 0.
+int NameLeftOut(const ResumePlan& plan, CliLog& log) {
+    for (const auto& [paths, reason] : {std::make_pair(&plan.changed, kCliChangedSinceReport),
+                                        std::make_pair(&plan.missing, kCliMissingSinceReport)}) {
+        for (const std::string& path : *paths) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), reason);
+            log.Record(path + ": " + reason);
+        }
+    }
+    std::fflush(stderr);
+    return plan.LeftOut() ? kExitSomeFailed : kExitAllSent;
 }
 
 // Plans --resume-run and takes over the run's files, destination and code. -1 when the run goes
@@ -355,17 +366,24 @@ int Upload(CliOptions& options) {
     CliOptions reportOptions = options;
     reportOptions.json = options.json && !options.dryRun;
     RunReportWriter writer(reportOptions, settings, CIRROLIFT_VERSION);
-    if (options.resume && plan.toSend.empty()) {
-        std::fprintf(stderr, "%s\n", kCliNothingToResume);
-        writer.Report().realAddress = plan.previous.realAddress;
-        writer.Report().files = plan.previous.files;
-        writer.Report().end = "completed";
-        return writer.Finish(kExitAllSent);
+    // Files of the run or report that changed or went missing were left out: not every file is
+    // sent.
+    int leftOutStatus = fromHistory.plan.changed.empty() && fromHistory.plan.missing.empty()
+                            ? kExitAllSent
+                            : kExitSomeFailed;
+    if (options.resume) {
+        leftOutStatus = NameLeftOut(plan, log);
+        if (plan.toSend.empty()) {
+            if (!plan.LeftOut()) {
+                std::fprintf(stderr, "%s\n", kCliNothingToResume);
+            }
+            RunRecord& record = writer.Report().run;
+            record.realAddress = plan.previous.run.realAddress;
+            record.files = MergeResumed(plan, {});
+            record.end = RunEnd::Completed;
+            return writer.Finish(leftOutStatus);
+        }
     }
-    // Files of the run that changed or went missing were left out: not every file is sent.
-    const int leftOutStatus = fromHistory.plan.changed.empty() && fromHistory.plan.missing.empty()
-                                  ? kExitAllSent
-                                  : kExitSomeFailed;
     return writer.Finish(
         WinningExitStatus({Send({options, settings, writer, log, options.resume ? &plan : nullptr,
                                  options.resumeRun ? &fromHistory : nullptr}),

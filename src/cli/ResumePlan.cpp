@@ -1,39 +1,54 @@
 #include "cli/ResumePlan.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include "cli/CliTexts.h"
+#include "protocol/ServiceUrl.h"
+#include "support/FileSystem.h"
+#include "upload/CompletionPlan.h"
 
 namespace {
 
+// The whole of a regular file: a folder or a pipe given as the report is not one.
 bool ReadWhole(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    text = bytes.str();
-    return in.good() || in.eof();
+    CReadFile file(path);
+    FileKind kind = FileKind::Other;
+    uint64_t size = 0;
+    if (!file.IsOpen() || !file.Measure(kind, size) || kind != FileKind::Regular) {
+        return false;
+    }
+    char buffer[65536];
+    for (uint64_t offset = 0;;) {
+        const long long count = file.ReadAt(buffer, sizeof buffer, offset);
+        if (count < 0) {
+            return false;
+        }
+        if (count == 0) {
+            return true;
+        }
+        text.append(buffer, static_cast<size_t>(count));
+        offset += static_cast<uint64_t>(count);
+    }
 }
 
-// A file whose size moved since the report was made is not the file the report counted: sending
-// it into the same code would mix two versions of a study. One that could not be read then has
-// nothing to compare.
-bool SameSize(const ReportedFile& file) {
-    std::error_code error;
-    const uint64_t now = std::filesystem::file_size(file.path, error);
-    return !file.size || (!error && now == *file.size);
-}
-
-std::string ChangedFiles(const std::vector<ReportedFile>& files) {
-    std::string changed;
-    for (const ReportedFile& file : files) {
-        if (file.outcome != FileOutcome::Sent && !SameSize(file)) {
-            changed += changed.empty() ? file.path : ", " + file.path;
+bool Contains(const std::vector<std::string>& paths, const std::string& path) {
+    for (const std::string& listed : paths) {
+        if (listed == path) {
+            return true;
         }
     }
-    return changed;
+    return false;
 }
 
 }  // namespace
+
+// The rule every completion follows; the destination was checked by the caller.
+void PlanFiles(ResumePlan& plan) {
+    const RunRecord& run = plan.previous.run;
+    const CompletionPlan completion = PlanCompletion(run, {run.serviceUrl, run.account});
+    plan.toSendIndex = completion.toSend;
+    plan.toSend = completion.PathsToSend(run);
+    plan.changed = completion.changed;
+    plan.missing = completion.missing;
+}
 
 bool PlanResume(const std::string& path, const std::string& serviceUrl, bool urlGiven,
                 ResumePlan& plan, std::string& error) {
@@ -46,33 +61,39 @@ bool PlanResume(const std::string& path, const std::string& serviceUrl, bool url
         error = "not a report to resume: " + path + ": " + error;
         return false;
     }
-    if (!urlGiven && plan.previous.serviceUrl != serviceUrl) {
-        error = "the report " + path + " was made against " + plan.previous.serviceUrl + ", not " +
-                serviceUrl + "; give --service-url to send there anyway";
+    const std::string& reported = plan.previous.run.serviceUrl;
+    if (!urlGiven && !SameServiceAddress(reported, serviceUrl)) {
+        error = "the report " + path + " was made against " + reported + ", not " +
+                WithoutUserInfo(serviceUrl) + "; give --service-url to send there anyway";
         return false;
     }
-    const std::string changed = ChangedFiles(plan.previous.files);
-    if (!changed.empty()) {
-        error = "files changed size since the report was made: " + changed;
-        return false;
-    }
-    for (const ReportedFile& file : plan.previous.files) {
-        if (file.outcome != FileOutcome::Sent) {
-            plan.toSend.push_back(file.path);
-        }
-    }
+    PlanFiles(plan);
     return true;
 }
 
-std::vector<ReportedFile> MergeResumed(const std::vector<ReportedFile>& previous,
-                                       const std::vector<ReportedFile>& resent) {
-    std::vector<ReportedFile> merged;
-    size_t next = 0;
-    for (const ReportedFile& file : previous) {
-        if (file.outcome == FileOutcome::Sent || next >= resent.size()) {
-            merged.push_back(file);
-        } else {
-            merged.push_back(resent[next++]);
+std::vector<FileRecord> MergeResumed(const ResumePlan& plan,
+                                     const std::vector<FileRecord>& resent) {
+    std::vector<FileRecord> merged = plan.previous.run.files;
+    std::vector<bool> sentAgain(merged.size(), false);
+    for (size_t k = 0; k < plan.toSendIndex.size() && k < resent.size(); ++k) {
+        merged[plan.toSendIndex[k]] = resent[k];
+        sentAgain[plan.toSendIndex[k]] = true;
+    }
+    for (size_t i = 0; i < merged.size(); ++i) {
+        FileRecord& file = merged[i];
+        if (sentAgain[i] || file.outcome == FileOutcome::Sent) {
+            continue;
+        }
+        // Left out: it keeps the size the report counted, so that a later resume compares with
+        // the same figure.
+        const bool changed = Contains(plan.changed, file.path);
+        const bool missing = Contains(plan.missing, file.path);
+        if (changed || missing) {
+            file.outcome = FileOutcome::NotStarted;
+            file.reason = changed ? kCliChangedSinceReport : kCliMissingSinceReport;
+            file.bytesSent = 0;
+            file.tries = 0;
+            file.seconds = 0;
         }
     }
     return merged;

@@ -7,6 +7,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliSettings.h"
 #include "cli/CliTexts.h"
+#include "protocol/ServiceUrl.h"
 #include "support/PrivateFile.h"
 #include "support/TimeStamp.h"
 
@@ -21,8 +22,9 @@ ReportSettings SettingsOf(const CliOptions& options, const CliSettings& settings
     used.extension = settings.extension;
     used.recursive = options.recursive;
     used.dicomOnly = options.dicomOnly;
-    used.parallel = options.parallel;
-    used.retries = options.retries;
+    const TransferSettings transfer = options.Transfer();
+    used.parallel = transfer.parallel;
+    used.retries = transfer.Retries();
     used.stored = settings.used;
     used.resumedFrom = options.resume.value_or(std::string());
     return used;
@@ -33,12 +35,13 @@ ReportSettings SettingsOf(const CliOptions& options, const CliSettings& settings
 RunReportWriter::RunReportWriter(const CliOptions& options, const CliSettings& settings,
                                  const char* version) {
     m_report.version = version;
-    m_report.started = Now();
-    m_report.serviceUrl = settings.serviceUrl;
-    m_report.account = options.account.value_or(std::string());
-    m_report.accessCode = options.accessCode.value_or(std::string());
     m_report.settings = SettingsOf(options, settings);
-    m_report.end = "not started";  // until the worker says how it ended
+    // Until the worker's record takes its place: a run refused before it still has a report.
+    RunRecord& run = m_report.run;
+    run.started = Now();
+    run.serviceUrl = WithoutUserInfo(settings.serviceUrl);
+    run.account = options.account.value_or(std::string());
+    run.accessCode = options.accessCode.value_or(std::string());
     m_strReportPath = options.report ? *options.report : options.resume.value_or(std::string());
     m_strCodePath = options.accessCodeFile.value_or(std::string());
     m_bJson = options.json;
@@ -56,14 +59,14 @@ bool RunReportWriter::Write(const std::string& path, const std::string& bytes, c
 }
 
 void RunReportWriter::CodeKnown(const std::string& code) {
-    m_report.accessCode = code;
+    m_report.run.accessCode = code;
     if (!m_strCodePath.empty()) {
         Write(m_strCodePath, code + "\n", "the access code");
     }
 }
 
 int RunReportWriter::Finish(int status) {
-    m_report.ended = Now();
+    m_report.run.ended = Now();
     m_report.exitStatus = status;
     if (!m_strReportPath.empty()) {
         Write(m_strReportPath, RunReportJson(m_report), "the report");

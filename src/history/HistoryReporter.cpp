@@ -73,16 +73,8 @@ void HistoryReporter::SendUploadMessage(UploadMessage message, uint32_t wParam, 
     m_inner.SendUploadMessage(message, wParam, lParam);
 }
 
-void HistoryReporter::OnUploadFileFinished(const UploadFileResult& result) {
-    m_inner.OnUploadFileFinished(result);
-}
-
 void HistoryReporter::OnUploadBytesSent(uint32_t index, uint64_t sent, uint64_t size) {
     m_inner.OnUploadBytesSent(index, sent, size);
-}
-
-void HistoryReporter::OnUploadRunEnded(UploadRunEnd end, uint32_t notStarted) {
-    m_inner.OnUploadRunEnded(end, notStarted);
 }
 
 void HistoryReporter::OnUploadSetupFailed(const UploadSetupFailure& failure) {

@@ -38,9 +38,7 @@ public:
     std::int64_t EntryId() const { return m_nEntryId; }
 
     void SendUploadMessage(UploadMessage message, uint32_t wParam, uint32_t lParam) override;
-    void OnUploadFileFinished(const UploadFileResult& result) override;
     void OnUploadBytesSent(uint32_t index, uint64_t sent, uint64_t size) override;
-    void OnUploadRunEnded(UploadRunEnd end, uint32_t notStarted) override;
     void OnUploadSetupFailed(const UploadSetupFailure& failure) override;
     void OnRunStarted(const RunRecord& record) override;
     void OnRunAccessCode(const std::string& code) override;

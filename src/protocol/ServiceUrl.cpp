@@ -99,3 +99,20 @@ std::string WithLowerCaseScheme(const std::string& url) {
     }
     return ToLowerAscii(url.substr(0, schemeEnd)) + url.substr(schemeEnd);
 }
+
+std::string WithoutUserInfo(const std::string& url) {
+    const auto schemeEnd = url.find(kSchemeEnd);
+    if (schemeEnd == std::string::npos) {
+        return url;
+    }
+    const auto authorityBegin = schemeEnd + sizeof kSchemeEnd - 1;
+    auto authorityEnd = url.find_first_of("/?#", authorityBegin);
+    if (authorityEnd == std::string::npos) {
+        authorityEnd = url.size();
+    }
+    const auto at = url.rfind('@', authorityEnd == 0 ? 0 : authorityEnd - 1);
+    if (at == std::string::npos || at < authorityBegin) {
+        return url;
+    }
+    return url.substr(0, authorityBegin) + url.substr(at + 1);
+}

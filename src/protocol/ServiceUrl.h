@@ -18,3 +18,7 @@ std::optional<ServiceUrl> SplitServiceUrl(const std::string& url);
 
 // The same URL with its scheme written in lower case, the form every HTTP library accepts.
 std::string WithLowerCaseScheme(const std::string& url);
+
+// The URL without its user part ("user:password@" before the host), for records and comparisons
+// that must never hold a password. A text that is not a URL comes back unchanged.
+std::string WithoutUserInfo(const std::string& url);

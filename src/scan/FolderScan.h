@@ -4,9 +4,12 @@
 #include <utility>
 #include <vector>
 
+// The extension a folder's files are matched by until the person sets another.
+inline constexpr const char* kDefaultExtension = "dcm";
+
 // The folder options of the window's "Source" group, which the scan reads.
 struct ScanOptions {
-    std::string m_strExtension = "dcm";  // an empty text becomes "*" when a scan starts
+    std::string m_strExtension = kDefaultExtension;  // an empty text becomes "*" when a scan starts
     bool m_bRecursive = false;
     bool m_bIgnoreNonDicom = false;  // keep only files that pass IsDicomFile
 };

@@ -24,6 +24,17 @@ std::string ReasonFor(const char* what, const RequestResult& outcome) {
     return std::string(what) + outcome.cause;
 }
 
+// The file's own bytes among those of its upload body, which carries heads around them: all of
+// them once the upload went through, else what went past the heads (counted as if every head
+// came first, so never more than left).
+uint64_t FileBytesSent(uint64_t fileSize, bool uploaded, uint64_t bodySent, uint64_t bodySize) {
+    if (uploaded) {
+        return fileSize;
+    }
+    const uint64_t heads = bodySize > fileSize ? bodySize - fileSize : 0;
+    return bodySent > heads ? std::min(bodySent - heads, fileSize) : 0;
+}
+
 }  // namespace
 
 FileTransfers::FileTransfers(CUploadJob& job, UploadReporter& owner, CloudSession& session,
@@ -33,12 +44,12 @@ FileTransfers::FileTransfers(CUploadJob& job, UploadReporter& owner, CloudSessio
       m_session(session),
       m_strAddress(std::move(address)),
       m_strCode(std::move(code)) {
-    m_policy.tries = std::clamp(job.m_nTries, 1, kMaxTries);
+    m_policy.tries = job.m_transfer.Clamped().tries;
 }
 
 void FileTransfers::Run() {
-    const int lanes = static_cast<int>(std::min<std::size_t>(
-        std::clamp(m_job.m_nParallel, kMinParallel, kMaxParallel), m_job.m_files.size()));
+    const int lanes = static_cast<int>(
+        std::min<std::size_t>(m_job.m_transfer.Clamped().parallel, m_job.m_files.size()));
     std::vector<std::thread> helpers;
     for (int i = 1; i < lanes; ++i) {
         try {
@@ -70,19 +81,19 @@ void FileTransfers::GuardedLane() {
     }
 }
 
-UploadRunEnd FileTransfers::End() const {
+RunEnd FileTransfers::End() const {
     if (m_bGaveUp) {
-        return UploadRunEnd::StoppedAnswering;
+        return RunEnd::StoppedAnswering;
     }
-    return m_job.m_bCancel.load() ? UploadRunEnd::Cancelled : UploadRunEnd::Completed;
+    return m_job.m_bCancel.load() ? RunEnd::Cancelled : RunEnd::Completed;
 }
 
 void FileTransfers::Lane() {
     uint32_t index = 0;
     while (Claim(index)) {
         RequestResult last;
-        const UploadFileResult result = SendFile(index, last);
-        Finish(result, !result.bSent && last.IsTransportFailure());
+        const FileRecord file = SendFile(index, last);
+        Finish(index, file, file.outcome != FileOutcome::Sent && last.IsTransportFailure());
     }
 }
 
@@ -99,38 +110,43 @@ bool FileTransfers::Claim(uint32_t& index) {
     return true;
 }
 
-UploadFileResult FileTransfers::SendFile(uint32_t index, RequestResult& outcome) {
+FileRecord FileTransfers::SendFile(uint32_t index, RequestResult& outcome) {
     const auto start = std::chrono::steady_clock::now();
-    UploadFileResult result;
-    result.nIndex = index;
-    result.strPath = m_job.m_files[index - 1];
-    outcome = Upload(index, result.nSize);
-    result.nTries = outcome.tries;
+    FileRecord file;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        file = m_job.m_record.files[index - 1];
+    }
+    uint64_t bodySent = 0;
+    uint64_t bodySize = 0;
+    outcome = Upload(index, bodySent, bodySize);
+    file.tries = outcome.tries;
+    file.bytesSent = FileBytesSent(file.size.value_or(0), outcome.IsSent(), bodySent, bodySize);
     if (!outcome.IsSent()) {
-        result.strReason = ReasonFor(kReasonUploadFailed, outcome);
+        file.reason = ReasonFor(kReasonUploadFailed, outcome);
     } else {
         // Only a file whose bytes arrived is registered: the service would list a file it does
         // not hold.
         outcome = Register(index);
-        result.nTries += outcome.tries;
+        file.tries += outcome.tries;
         if (!outcome.IsSent()) {
-            result.strReason = ReasonFor(kReasonRegisterFailed, outcome);
+            file.reason = ReasonFor(kReasonRegisterFailed, outcome);
         }
     }
-    result.bSent = outcome.IsSent();
-    result.dSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return result;
+    file.outcome = outcome.IsSent() ? FileOutcome::Sent : FileOutcome::Failed;
+    file.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return file;
 }
 
-RequestResult FileTransfers::Upload(uint32_t index, uint64_t& bodySize) {
+RequestResult FileTransfers::Upload(uint32_t index, uint64_t& bodySent, uint64_t& bodySize) {
     const std::string url = BuildEndpointUrl(m_strAddress, endpoint::kUploadC);
     const std::vector<FormField> fields = {
         {field::kAccessCode, m_strCode, PARAM_TEXT},
         {field::kFile, m_job.m_files[index - 1], PARAM_FILE},
     };
-    const FormPostClient::ProgressHandler progress = [this, index, &bodySize](uint64_t done,
-                                                                              uint64_t size) {
+    const FormPostClient::ProgressHandler progress = [this, index, &bodySent, &bodySize](
+                                                         uint64_t done, uint64_t size) {
+        bodySent = done;
         bodySize = size;
         std::lock_guard<std::mutex> guard(m_lock);
         m_owner.OnUploadBytesSent(index, done, size);
@@ -156,19 +172,21 @@ RequestResult FileTransfers::Register(uint32_t index) {
     return PostFormWithRetries(url, fields, m_session, policy, &m_job.m_bCancel);
 }
 
-// Counts the file and tells the front end. Files in a row that found the service unreachable,
-// after all their tries, mean it has stopped answering: the run gives up, and the requests still
-// in flight end through the cancel flag rather than each waiting out its own limits.
-void FileTransfers::Finish(const UploadFileResult& result, bool transportFailure) {
+// Counts the file, keeps it in the record and tells the front end. Files in a row that found the
+// service unreachable, after all their tries, mean it has stopped answering: the run gives up,
+// and the requests still in flight end through the cancel flag rather than each waiting out its
+// own limits.
+void FileTransfers::Finish(uint32_t index, const FileRecord& file, bool transportFailure) {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (result.bSent) {
+    if (file.outcome == FileOutcome::Sent) {
         ++m_nSent;
     }
     m_nTransportFailuresInARow = transportFailure ? m_nTransportFailuresInARow + 1 : 0;
-    if (m_job.m_nGiveUpAfter > 0 && m_nTransportFailuresInARow >= m_job.m_nGiveUpAfter &&
-        !m_job.m_bCancel.load()) {
+    const int giveUpAfter = m_job.m_transfer.giveUpAfter;
+    if (giveUpAfter > 0 && m_nTransportFailuresInARow >= giveUpAfter && !m_job.m_bCancel.load()) {
         m_bGaveUp = true;
         m_job.m_bCancel.store(true);
     }
-    m_owner.OnUploadFileFinished(result);
+    m_job.m_record.files[index - 1] = file;
+    m_owner.OnRunFileEnded(index - 1, m_job.m_record.files[index - 1]);
 }

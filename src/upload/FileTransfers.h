@@ -11,8 +11,8 @@
 
 class CloudSession;
 
-// The file loop of one run: up to job.m_nParallel files in flight, each on a thread of its own
-// with its own kept-alive connection, each file's upload and then its registration, every
+// The file loop of one run: up to job.m_transfer.parallel files in flight, each on a thread of its
+// own with its own kept-alive connection, each file's upload and then its registration, every
 // request tried as the job says. Threads with blocking requests rather than one event loop: the
 // requests keep the one form-post path that every other request takes (redirects, the streamed
 // body, the answer cap), a file's two requests stay plain sequential code, and sixteen threads
@@ -30,18 +30,18 @@ public:
     void Run();
 
     uint32_t Sent() const { return m_nSent; }
-    uint32_t NotStarted() const { return static_cast<uint32_t>(m_job.m_files.size()) - m_nNext; }
-    UploadRunEnd End() const;
+    RunEnd End() const;
 
 private:
     void GuardedLane();
     void Lane();
     bool Claim(uint32_t& index);
-    // The file's two requests; `outcome` is the last request's, to judge a failure's kind.
-    UploadFileResult SendFile(uint32_t index, RequestResult& outcome);
-    RequestResult Upload(uint32_t index, uint64_t& bodySize);
+    // The file's two requests, told in its record; `outcome` is the last request's, to judge a
+    // failure's kind.
+    FileRecord SendFile(uint32_t index, RequestResult& outcome);
+    RequestResult Upload(uint32_t index, uint64_t& bodySent, uint64_t& bodySize);
     RequestResult Register(uint32_t index);
-    void Finish(const UploadFileResult& result, bool transportFailure);
+    void Finish(uint32_t index, const FileRecord& file, bool transportFailure);
 
     CUploadJob& m_job;
     UploadReporter& m_owner;
@@ -50,7 +50,7 @@ private:
     const std::string m_strCode;
     RetryPolicy m_policy;
 
-    std::mutex m_lock;  // the reports to the owner and the counts below
+    std::mutex m_lock;  // the reports to the owner, the job's record and the counts below
     uint32_t m_nNext = 0;
     uint32_t m_nSent = 0;
     int m_nTransportFailuresInARow = 0;

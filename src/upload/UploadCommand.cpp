@@ -139,6 +139,9 @@ UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& 
     for (const std::string& folder : state.m_moreFolders) {
         gathering.AddFolder(folder);
     }
+    for (const SkippedPath& path : result.skipped) {
+        result.job->m_record.unreadable.push_back({path.strPath, path.strReason});
+    }
     if (!state.m_strDicomDir.empty() && !gathering.AddDicomDir(state.m_strDicomDir, prompter) &&
         files.empty()) {
         // The person has just said No: nothing more to tell them.

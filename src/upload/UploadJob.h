@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "upload/RunRecord.h"
+#include "upload/TransferSettings.h"
+
 class CloudSession;
 class CUploadStrings;
 class UploadReporter;
@@ -27,19 +30,15 @@ struct CUploadJob {
     // The HTTP session the requests go through; null for the program's own.
     CloudSession* m_pSession = nullptr;
 
-    // How many files are in flight at once (1 to 16), how often each request may be tried in
-    // all (1: once), and after how many files in a row that failed at the transport level the
-    // run gives up on the service (0: never).
-    int m_nParallel = 1;
-    int m_nTries = 3;
-    int m_nGiveUpAfter = 5;
+    // Files in flight, tries per request and the give-up count, as the front end set them.
+    TransferSettings m_transfer = TransferSettings::ForWindow();
     // Set from any thread (the window's Cancel, the command line's Ctrl-C) to stop the run:
     // requests in flight end within a moment and no further file starts. The worker sets it
     // too when it gives up, so that its own requests in flight end the same way.
     std::atomic<bool> m_bCancel{false};
-};
 
-// The limits the settings and the command line accept for the job's transfer values.
-constexpr int kMinParallel = 1;
-constexpr int kMaxParallel = 16;
-constexpr int kMaxTries = 10;
+    // The record of the run: the Upload command puts the paths the scan could not read in it;
+    // the worker fills the rest as it goes, telling the reporter of every change, and leaves it
+    // whole for the front end once the terminated notification has gone.
+    RunRecord m_record;
+};

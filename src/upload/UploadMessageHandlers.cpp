@@ -33,13 +33,13 @@ std::string OnUpdateAccessCode(bool vcdChecked, const std::string& accessCode) {
     return vcdChecked ? EscapeControlChars(accessCode) : std::string();
 }
 
-std::string UploadRunEndNote(UploadRunEnd end) {
+std::string UploadRunEndNote(RunEnd end) {
     switch (end) {
-        case UploadRunEnd::Cancelled:
+        case RunEnd::Cancelled:
             return kTextRunCancelled;
-        case UploadRunEnd::StoppedAnswering:
+        case RunEnd::StoppedAnswering:
             return kTextStoppedAnswering;
-        case UploadRunEnd::Completed:
+        default:
             break;
     }
     return std::string();

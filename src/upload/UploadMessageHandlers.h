@@ -42,7 +42,7 @@ UploadTermination OnUploadTerminated(uint32_t wParam, uint32_t lParam, bool vcdC
 
 // What the end of a run adds to the outcome's message: nothing, or the sentence that says it was
 // cancelled or that the service stopped answering.
-std::string UploadRunEndNote(UploadRunEnd end);
+std::string UploadRunEndNote(RunEnd end);
 
 // What the window adds to a path in its upload list after the run: "  (failed: REASON)" for a
 // file that did not go, "  (skipped: REASON)" for a path the scan could not read.

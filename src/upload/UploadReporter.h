@@ -31,17 +31,6 @@ enum UploadError : uint32_t {
     UPLOAD_ERROR_NO_FILES = 4,
 };
 
-// How one file of the job ended, for front ends that name failed files.
-struct UploadFileResult {
-    uint32_t nIndex = 0;    // 1-based, as in DEVEDAZIDID_UWM_ADD_STRING_UPLOAD_MSG
-    std::string strPath;    // the job's entry, as listed
-    bool bSent = false;     // both requests went through and the service accepted them
-    std::string strReason;  // why not, when not sent
-    uint64_t nSize = 0;     // the bytes of its upload request's body (the file and its heads)
-    int nTries = 0;         // requests made for it, every retry counted
-    double dSeconds = 0;    // from its start to its end
-};
-
 // Why a run failed before its first file, told just before its terminated notification.
 struct UploadSetupFailure {
     uint32_t nError = UPLOAD_ERROR_GENERAL;  // the code the terminated notification carries
@@ -49,13 +38,6 @@ struct UploadSetupFailure {
     // carry a request. A front end may file this as a failed connection whatever nError says.
     bool bUnreached = false;
     std::string strCause;  // one line, control characters escaped: "connection refused (...)"
-};
-
-// How a run ended, told just before its terminated notification.
-enum class UploadRunEnd {
-    Completed,        // every file was tried
-    Cancelled,        // the front end asked it to stop
-    StoppedAnswering  // files in a row found the service unreachable, and the run gave up
 };
 
 // The receiver of the worker's notifications: the main window, the command line, or a test.
@@ -70,14 +52,10 @@ public:
 
     virtual void SendUploadMessage(UploadMessage message, uint32_t wParam, uint32_t lParam) = 0;
 
-    // Extras for the command line; the window may ignore them. A file's requests are done.
-    virtual void OnUploadFileFinished(const UploadFileResult& /*result*/) {}
+    // Extras beside the four notifications; a receiver may ignore any of them.
     // Bytes of the file numbered index sent so far, of size (both counted over its body part).
     // With several files in flight, calls for different files interleave.
     virtual void OnUploadBytesSent(uint32_t /*index*/, uint64_t /*sent*/, uint64_t /*size*/) {}
-    // The run is about to send its terminated notification: how it ended, and how many of the
-    // job's files were never started (counted as not sent).
-    virtual void OnUploadRunEnded(UploadRunEnd /*end*/, uint32_t /*notStarted*/) {}
     // The run failed before its first file (not when it was cancelled): why.
     virtual void OnUploadSetupFailed(const UploadSetupFailure& /*failure*/) {}
 
@@ -89,6 +67,7 @@ public:
     virtual void OnRunAccessCode(const std::string& /*code*/) {}
     // The file at `index` (0-based, in the record's files) has ended.
     virtual void OnRunFileEnded(uint32_t /*index*/, const FileRecord& /*file*/) {}
-    // The run has ended, before its terminated notification: the whole record.
+    // The run has ended, just before its terminated notification: the whole record, also after
+    // a setup failure (then with no file started).
     virtual void OnRunEnded(const RunRecord& /*record*/) {}
 };

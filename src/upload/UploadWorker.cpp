@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +12,8 @@
 #include "protocol/AnswerRules.h"
 #include "protocol/EndpointUrl.h"
 #include "protocol/Endpoints.h"
+#include "protocol/ServiceUrl.h"
+#include "support/TimeStamp.h"
 #include "upload/FileTransfers.h"
 #include "upload/UploadReporter.h"
 #include "upload/UploadStrings.h"
@@ -27,6 +30,7 @@ class UploadRun {
 public:
     UploadRun(CUploadJob& job, bool& terminated)
         : m_job(job),
+          m_record(job.m_record),
           m_bTerminated(terminated),
           m_owner(*job.m_pReporter),
           m_session(job.m_pSession ? *job.m_pSession : DefaultCloudSession()) {}
@@ -38,11 +42,14 @@ private:
         m_owner.SendUploadMessage(message, wParam, lParam);
     }
     void SendTerminated(uint32_t wParam, uint32_t lParam);
+    void BeginRecord();
+    void EndRecord(RunEnd end, const std::string& setupFailure = std::string());
     bool Setup();
     void FailSetup(uint32_t error, bool unreached, const std::string& cause);
     RetryPolicy SetupPolicy(std::chrono::steady_clock::time_point start) const;
 
     CUploadJob& m_job;
+    RunRecord& m_record;
     bool& m_bTerminated;
     UploadReporter& m_owner;
     CloudSession& m_session;
@@ -56,10 +63,34 @@ void UploadRun::SendTerminated(uint32_t wParam, uint32_t lParam) {
     Send(UploadMessage::DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG, wParam, lParam);
 }
 
+std::string NowUtc() {
+    return UtcIsoTime(std::time(nullptr));
+}
+
+// The run's start in its record: the destination and every file, none started, each measured
+// now (the size a later completion compares with).
+void UploadRun::BeginRecord() {
+    m_record.started = NowUtc();
+    m_record.serviceUrl = WithoutUserInfo(m_job.m_strServiceAddress);
+    m_record.account = m_job.m_strUserName;
+    m_record.expireDays = m_job.m_nExpireDays;
+    m_record.files = RecordsOf(m_job.m_files);
+    m_job.m_pUploadStrings->Get(m_record.realAddress, m_record.accessCode);
+    m_owner.OnRunStarted(m_record);
+}
+
+void UploadRun::EndRecord(RunEnd end, const std::string& setupFailure) {
+    m_record.end = end;
+    m_record.setupFailure = setupFailure;
+    m_record.ended = NowUtc();
+    m_record.realAddress = m_strAddress;
+    m_owner.OnRunEnded(m_record);
+}
+
 // The job's tries, within what is left of the deadline shared by the address and the code.
 RetryPolicy UploadRun::SetupPolicy(std::chrono::steady_clock::time_point start) const {
     RetryPolicy policy;
-    policy.tries = std::clamp(m_job.m_nTries, 1, kMaxTries);
+    policy.tries = m_job.m_transfer.Clamped().tries;
     const auto left = start + kSetupDeadline - std::chrono::steady_clock::now();
     policy.deadline = std::max(std::chrono::milliseconds(1),
                                std::chrono::duration_cast<std::chrono::milliseconds>(left));
@@ -71,10 +102,11 @@ RetryPolicy UploadRun::SetupPolicy(std::chrono::steady_clock::time_point start) 
 void UploadRun::FailSetup(uint32_t error, bool unreached, const std::string& cause) {
     if (m_job.m_bCancel.load() && !m_job.m_files.empty()) {
         const auto total = static_cast<uint32_t>(m_job.m_files.size());
-        m_owner.OnUploadRunEnded(UploadRunEnd::Cancelled, total);
+        EndRecord(RunEnd::Cancelled);
         SendTerminated(total, 0);
     } else {
         m_owner.OnUploadSetupFailed(UploadSetupFailure{error, unreached, cause});
+        EndRecord(RunEnd::SetupFailed, cause);
         SendTerminated(0, error);
     }
 }
@@ -123,20 +155,44 @@ bool UploadRun::Setup() {
 }
 
 unsigned UploadRun::Run() {
+    BeginRecord();
     if (!Setup()) {
         return 1;
     }
+    m_record.accessCode = m_strCode;
+    m_owner.OnRunAccessCode(m_strCode);
     const auto total = static_cast<uint32_t>(m_job.m_files.size());
     Send(UploadMessage::DEVEDAZIDID_UWM_SETUP_UPLOAD_MSG, total, 0);
     FileTransfers transfers(m_job, m_owner, m_session, m_strAddress, m_strCode);
     transfers.Run();
     if (total == 0) {
+        EndRecord(RunEnd::SetupFailed, kTextErrorNoFiles);
         SendTerminated(0, UPLOAD_ERROR_NO_FILES);
         return 0;
     }
-    m_owner.OnUploadRunEnded(transfers.End(), transfers.NotStarted());
+    EndRecord(transfers.End());
     SendTerminated(total, transfers.Sent());
     return 0;
+}
+
+// Whatever went wrong, the front end must not be left waiting for a worker that is gone, and the
+// record says the run failed.
+void EndAfterEscape(CUploadJob& job, bool terminated, const std::string& what) {
+    if (terminated) {
+        return;
+    }
+    try {
+        job.m_record.end = RunEnd::SetupFailed;
+        job.m_record.setupFailure = std::string(kTextErrorGeneral) + ": " + what;
+        job.m_record.ended = NowUtc();
+        job.m_pReporter->OnRunEnded(job.m_record);
+    } catch (...) {
+    }
+    try {
+        job.m_pReporter->SendUploadMessage(
+            UploadMessage::DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG, 0, UPLOAD_ERROR_GENERAL);
+    } catch (...) {
+    }
 }
 
 }  // namespace
@@ -152,16 +208,10 @@ unsigned UploadThreadProc(CUploadJob* job) {
         }
         UploadRun run(*job, terminated);
         return run.Run();
+    } catch (const std::exception& e) {
+        EndAfterEscape(*job, terminated, e.what());
     } catch (...) {
-        // Whatever went wrong, the front end must not be left waiting for a worker that is gone.
-        if (!terminated) {
-            try {
-                job->m_pReporter->SendUploadMessage(
-                    UploadMessage::DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG, 0,
-                    UPLOAD_ERROR_GENERAL);
-            } catch (...) {
-            }
-        }
-        return 1;
+        EndAfterEscape(*job, terminated, "unknown failure");
     }
+    return 1;
 }

@@ -299,8 +299,7 @@ TEST_F(CliUploadFailingServiceTest, AReportedRunIsCompletedByItsResume) {
         EXPECT_EQ(ModeOf(path) & 07777, 0600u) << path;
     }
 
-    // Refused: no report, a report made against another service, and one whose file to send
-    // has changed.
+    // Refused: no report, and a report made against another service.
     const ProgramRun none = Upload({"--resume", tree.Path("none.json")});
     EXPECT_EQ(none.exitCode, 2);
     EXPECT_NE(none.err.find("cannot read the report " + tree.Path("none.json")), std::string::npos)
@@ -310,15 +309,28 @@ TEST_F(CliUploadFailingServiceTest, AReportedRunIsCompletedByItsResume) {
                    {"XDG_CONFIG_HOME=" + tree.Path("home/config"), "HOME=" + tree.Path("home")});
     EXPECT_EQ(elsewhere.exitCode, 2);
     EXPECT_NE(elsewhere.err.find("--service-url"), std::string::npos) << elsewhere.err;
-    const std::string original = ReadFile(b);
-    tree.WriteFile("study/B.dcm", original + "more");
-    const ProgramRun changed = Upload({"--resume", report});
-    EXPECT_EQ(changed.exitCode, 2);
-    EXPECT_NE(changed.err.find("changed size"), std::string::npos) << changed.err;
-    tree.WriteFile("study/B.dcm", original);
     EXPECT_EQ(json::parse(ReadFile(report)), written) << "a refused resume leaves the report";
 
+    // A file that changed size since, and one still missing: both named and left out, exit 1.
+    // Then the missing one is there and goes, while the changed one is left out again.
+    const std::string original = ReadFile(b);
+    tree.WriteFile("study/B.dcm", original + "more");
+    const ProgramRun nothingLeft = Upload({"--resume", report, "-q"});
+    EXPECT_EQ(nothingLeft.exitCode, 1) << nothingLeft.err;
+    EXPECT_EQ(nothingLeft.err, b + ": changed size since the report was made\n" + late +
+                                   ": missing: moved or deleted since the report\n");
     MakeDicom(tree, "late.dcm");
+    const ProgramRun partly = Upload({"--resume", report, "-q"});
+    EXPECT_EQ(partly.exitCode, 1) << partly.err;
+    EXPECT_EQ(partly.err, b + ": changed size since the report was made\n");
+    const json third = json::parse(ReadFile(report));
+    EXPECT_EQ(third.at("accessCode"), code);
+    EXPECT_EQ(FileEntry(third, late).value("outcome", ""), "sent");
+    EXPECT_EQ(FileEntry(third, b).value("outcome", ""), "skipped");
+    EXPECT_EQ(FileEntry(third, b).value("reason", ""), "changed size since the report was made");
+    EXPECT_EQ(FileEntry(third, b).at("size"), original.size()) << "the size the first run counted";
+
+    tree.WriteFile("study/B.dcm", original);
     const ProgramRun resumed = Upload({"--resume", report, "-q"});
     ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
     const json second = json::parse(ReadFile(report));  // replaced by the new one

@@ -212,7 +212,8 @@ TEST_F(MessageBoxTest, YesNoAnswersFromTheKeyboard) {
 }
 
 TEST_F(CloudSettingsDialogTest, TransferValuesShowAndComeBackOnOkOnly) {
-    CCloudSettingsDlg ok("http://127.0.0.1:8080", nullptr, 3, 1);
+    const TransferSettings given{3, 2, 7};
+    CCloudSettingsDlg ok("http://127.0.0.1:8080", nullptr, given);
     EXPECT_EQ(Find<QSpinBox>(ok, "spinParallel")->value(), 3);
     EXPECT_EQ(Find<QSpinBox>(ok, "spinRetries")->value(), 1);
     EXPECT_EQ(Find<QSpinBox>(ok, "spinParallel")->maximum(), 16);
@@ -223,17 +224,18 @@ TEST_F(CloudSettingsDialogTest, TransferValuesShowAndComeBackOnOkOnly) {
                               Click(d, "btnOk");
                           }),
               QDialog::Accepted);
-    EXPECT_EQ(ok.m_nParallel, 8);
-    EXPECT_EQ(ok.m_nRetries, 0);
+    EXPECT_EQ(ok.m_transfer.parallel, 8);
+    EXPECT_EQ(ok.m_transfer.tries, 1);
+    EXPECT_EQ(ok.m_transfer.giveUpAfter, 7) << "a value the dialog does not show stays";
 
-    CCloudSettingsDlg cancel("http://127.0.0.1:8080", nullptr, 3, 1);
+    CCloudSettingsDlg cancel("http://127.0.0.1:8080", nullptr, given);
     EXPECT_EQ(DriveDialog(cancel,
                           [](QDialog& d) {
                               Find<QSpinBox>(d, "spinParallel")->setValue(8);
                               QTest::keyClick(&d, Qt::Key_Escape);
                           }),
               QDialog::Rejected);
-    EXPECT_EQ(cancel.m_nParallel, 3);
+    EXPECT_EQ(cancel.m_transfer.parallel, 3);
 }
 
 }  // namespace

@@ -65,4 +65,26 @@ TEST(WithLowerCaseScheme, ChangesOnlyTheScheme) {
     EXPECT_EQ(WithLowerCaseScheme("no-scheme/Path"), "no-scheme/Path");
 }
 
+TEST(WithoutUserInfo, DropsTheUserPartAndNothingElse) {
+    const struct {
+        const char* url;
+        const char* expected;
+    } rows[] = {
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {"http://ann:secret@127.0.0.1:8080/base", "http://127.0.0.1:8080/base"},
+        {"https://ann@[::1]:8443", "https://[::1]:8443"},
+        // A password may hold "@": everything up to the last one before the host goes.
+        {"http://ann:p@ss@127.0.0.1/", "http://127.0.0.1/"},
+        // An "@" in the path or query is not a user part.
+        {"http://127.0.0.1/files?by=ann@clinic", "http://127.0.0.1/files?by=ann@clinic"},
+        {"http://ann:x@127.0.0.1/a@b", "http://127.0.0.1/a@b"},
+        {"not a url @ all", "not a url @ all"},
+        {"", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        EXPECT_EQ(WithoutUserInfo(row.url), row.expected);
+    }
+}
+
 }  // namespace

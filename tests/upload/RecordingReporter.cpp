@@ -22,23 +22,33 @@ Notification UpdateAccessCodeMsg() {
 void RecordingReporter::SendUploadMessage(UploadMessage message, uint32_t wParam, uint32_t lParam) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_messages.push_back({message, wParam, lParam});
+    if (message == UploadMessage::DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG) {
+        m_calls.push_back("terminated");
+    }
     m_changed.notify_all();
 }
 
-void RecordingReporter::OnUploadFileFinished(const UploadFileResult& result) {
+void RecordingReporter::OnRunStarted(const RunRecord& record) {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_files.push_back(result);
+    m_started = record;
+    m_calls.push_back("started");
 }
 
-void RecordingReporter::OnUploadRunEnded(UploadRunEnd end, uint32_t notStarted) {
+void RecordingReporter::OnRunAccessCode(const std::string& code) {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_end = end;
-    m_nNotStarted = notStarted;
+    m_calls.push_back("code " + code);
 }
 
-std::pair<UploadRunEnd, uint32_t> RecordingReporter::RunEnd() const {
+void RecordingReporter::OnRunFileEnded(uint32_t index, const FileRecord& file) {
     std::lock_guard<std::mutex> lock(m_lock);
-    return {m_end, m_nNotStarted};
+    m_files.emplace_back(index, file);
+    m_calls.push_back("file " + std::to_string(index));
+}
+
+void RecordingReporter::OnRunEnded(const RunRecord& record) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_ended = record;
+    m_calls.push_back("ended");
 }
 
 std::vector<Notification> RecordingReporter::Messages() const {
@@ -46,9 +56,32 @@ std::vector<Notification> RecordingReporter::Messages() const {
     return m_messages;
 }
 
-std::vector<UploadFileResult> RecordingReporter::Files() const {
+std::vector<std::pair<uint32_t, FileRecord>> RecordingReporter::EndedFiles() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_files;
+}
+
+std::optional<RunRecord> RecordingReporter::Started() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_started;
+}
+
+std::optional<RunRecord> RecordingReporter::Ended() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_ended;
+}
+
+std::pair<RunEnd, uint32_t> RecordingReporter::EndOfRun() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_ended) {
+        return {RunEnd::NotStarted, 0};
+    }
+    return {m_ended->end, m_ended->Count(FileOutcome::NotStarted)};
+}
+
+std::vector<std::string> RecordingReporter::RecordCalls() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_calls;
 }
 
 bool RecordingReporter::WaitForTerminated() const {

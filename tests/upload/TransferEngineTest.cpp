@@ -109,7 +109,7 @@ protected:
         job.m_strServiceAddress = server.BaseUrl();
         job.m_pUploadStrings = &strings;
         job.m_pSession = &session;
-        job.m_nParallel = 2;
+        job.m_transfer.parallel = 2;
     }
 
     FaultyService service;
@@ -141,18 +141,19 @@ TEST_P(TransferFaults, CountsOnlyWhatArrivedWhole) {
 
     // Every file counted as sent arrived byte for byte in a 2xx upload; a retried upload may
     // have left a second copy, never a broken one.
-    for (const UploadFileResult& file : reporter.Files()) {
-        if (!file.bSent) {
-            EXPECT_FALSE(file.strReason.empty()) << file.strPath;
+    for (const auto& [index, file] : reporter.EndedFiles()) {
+        if (file.outcome != FileOutcome::Sent) {
+            EXPECT_FALSE(file.reason.empty()) << file.path;
             continue;
         }
-        const std::string bytes = "\r\n\r\npixels of file " + std::to_string(file.nIndex) + "\r\n";
+        const std::string bytes = "\r\n\r\npixels of file " + std::to_string(index + 1) + "\r\n";
         bool arrived = false;
         for (const RawHttpServer::Request& request : server.Requests()) {
             arrived = arrived || (request.Path() == kUpload && request.complete &&
                                   request.body.find(bytes) != std::string::npos);
         }
-        EXPECT_TRUE(arrived) << file.strPath;
+        EXPECT_TRUE(arrived) << file.path;
+        EXPECT_EQ(file.bytesSent, file.size.value_or(0)) << file.path;
     }
 }
 
@@ -248,7 +249,7 @@ protected:
 
 TEST_F(TransferRunTest, FourAtOnceKeepTheMessageOrder) {
     AddFiles(12);
-    job.m_nParallel = 4;
+    job.m_transfer.parallel = 4;
     UploadThreadProc(&job);
 
     std::vector<Notification> expected = {SetupMsg(12)};
@@ -257,20 +258,20 @@ TEST_F(TransferRunTest, FourAtOnceKeepTheMessageOrder) {
     }
     expected.push_back(TerminatedMsg(12, 12));
     EXPECT_EQ(reporter.Messages(), expected);
-    EXPECT_EQ(reporter.Files().size(), 12u);
-    EXPECT_EQ(reporter.RunEnd(), std::make_pair(UploadRunEnd::Completed, 0u));
+    EXPECT_EQ(reporter.EndedFiles().size(), 12u);
+    EXPECT_EQ(reporter.EndOfRun(), std::make_pair(RunEnd::Completed, 0u));
 }
 
 TEST_F(TransferRunTest, GivesUpWhenFilesInARowFindNoService) {
     AddFiles(6);
     dropUploads = true;
-    job.m_nTries = 1;
-    job.m_nGiveUpAfter = 2;
+    job.m_transfer.tries = 1;
+    job.m_transfer.giveUpAfter = 2;
     UploadThreadProc(&job);
 
     EXPECT_EQ(reporter.Messages().back(), TerminatedMsg(6, 0));
-    EXPECT_EQ(reporter.RunEnd(), std::make_pair(UploadRunEnd::StoppedAnswering, 4u));
-    EXPECT_EQ(reporter.Files().size(), 2u);
+    EXPECT_EQ(reporter.EndOfRun(), std::make_pair(RunEnd::StoppedAnswering, 4u));
+    EXPECT_EQ(reporter.EndedFiles().size(), 2u);
 }
 
 // Cancels the run when the last of the first four files has started.
@@ -293,16 +294,16 @@ TEST_F(TransferRunTest, CancelStopsFilesInFlightAndStartsNoMore) {
     stallUploads = true;  // only a cancel can end these requests before the idle limit
     CancellingReporter cancelling(job);
     job.m_pReporter = &cancelling;
-    job.m_nParallel = 4;
+    job.m_transfer.parallel = 4;
     UploadThreadProc(&job);
 
     EXPECT_EQ(cancelling.Messages().back(), TerminatedMsg(10, 0));
-    EXPECT_EQ(cancelling.RunEnd(), std::make_pair(UploadRunEnd::Cancelled, 6u));
-    const std::vector<UploadFileResult> files = cancelling.Files();
+    EXPECT_EQ(cancelling.EndOfRun(), std::make_pair(RunEnd::Cancelled, 6u));
+    const auto files = cancelling.EndedFiles();
     EXPECT_EQ(files.size(), 4u);
-    for (const UploadFileResult& file : files) {
-        EXPECT_FALSE(file.bSent);
-        EXPECT_EQ(file.nTries, 1) << "a cancelled request is not tried again";
+    for (const auto& [index, file] : files) {
+        EXPECT_EQ(file.outcome, FileOutcome::Failed) << index;
+        EXPECT_EQ(file.tries, 1) << "a cancelled request is not tried again";
     }
 }
 

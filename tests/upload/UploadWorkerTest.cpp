@@ -113,6 +113,69 @@ TEST_F(UploadWorkerTest, AnAccountAsksForItsOwnCode) {
     EXPECT_EQ(reporter.Messages().back(), TerminatedMsg(1, 1));
 }
 
+// The record is told as the run goes: its files before any request, the code it will use, each
+// file as it ends, and the whole record just before the terminated notification.
+TEST_F(UploadWorkerTest, TheRunRecordFollowsTheRun) {
+    const std::string base = server.BaseUrl();
+    job.m_strServiceAddress = "http://ann:s3cret@" + base.substr(std::string("http://").size());
+    job.m_nExpireDays = 30;
+    const std::string first = tree.WriteFile("IM1.dcm", "pixels");
+    const std::string gone = tree.Path("gone.dcm");
+    const std::string third = tree.WriteFile("IM3.dcm", "more pixels");
+    job.m_files = {first, gone, third};
+    UploadThreadProc(&job);
+
+    EXPECT_EQ(reporter.RecordCalls(),
+              (std::vector<std::string>{"started", std::string("code ") + kCode, "file 0", "file 1",
+                                        "file 2", "ended", "terminated"}));
+    const std::optional<RunRecord> started = reporter.Started();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->serviceUrl, base) << "never the user part of the address";
+    EXPECT_TRUE(started->accessCode.empty());
+    ASSERT_EQ(started->files.size(), 3u);
+    EXPECT_EQ(started->Count(FileOutcome::NotStarted), 3u);
+    EXPECT_EQ(started->files[0].size, 6u);
+    EXPECT_FALSE(started->files[1].size) << "a file that cannot be read has no size";
+
+    const std::optional<RunRecord> ended = reporter.Ended();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->end, RunEnd::Completed);
+    EXPECT_EQ(ended->accessCode, kCode);
+    EXPECT_EQ(ended->realAddress, base);
+    EXPECT_EQ(ended->serviceUrl, base);
+    EXPECT_EQ(ended->expireDays, 30);
+    EXPECT_FALSE(ended->started.empty());
+    EXPECT_FALSE(ended->ended.empty());
+    ASSERT_EQ(ended->files.size(), 3u);
+    const FileRecord& sent = ended->files[2];
+    EXPECT_EQ(sent.path, third);
+    EXPECT_EQ(sent.outcome, FileOutcome::Sent);
+    EXPECT_EQ(sent.bytesSent, 11u);
+    EXPECT_EQ(sent.tries, 2) << "its upload and its registration";
+    const FileRecord& failed = ended->files[1];
+    EXPECT_EQ(failed.outcome, FileOutcome::Failed);
+    EXPECT_EQ(failed.bytesSent, 0u);
+    EXPECT_NE(failed.reason.find("upload request failed"), std::string::npos) << failed.reason;
+    EXPECT_EQ(job.m_record.files[0].outcome, FileOutcome::Sent) << "the job keeps the record";
+    for (const auto& [index, file] : reporter.EndedFiles()) {
+        EXPECT_EQ(file.path, job.m_files[index]);
+    }
+}
+
+TEST_F(UploadWorkerTest, ARunThatCannotStartEndsItsRecordWithTheCause) {
+    server.SetAnswer("/php/createAccessCode.php", Reply::Text(500, "broken"));
+    job.m_files = {tree.WriteFile("IM1.dcm", "1")};
+    UploadThreadProc(&job);
+
+    EXPECT_EQ(reporter.RecordCalls(), (std::vector<std::string>{"started", "ended", "terminated"}));
+    const std::optional<RunRecord> ended = reporter.Ended();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->end, RunEnd::SetupFailed);
+    EXPECT_NE(ended->setupFailure.find("500"), std::string::npos) << ended->setupFailure;
+    EXPECT_TRUE(ended->accessCode.empty());
+    EXPECT_EQ(ended->Count(FileOutcome::NotStarted), 1u);
+}
+
 TEST_F(UploadWorkerTest, NoRealAddressEndsBeforeAnyFile) {
     server.SetAnswer("/php/getRealAddress.php",
                      Reply::Text(200, "<html>down for maintenance</html>"));
@@ -201,11 +264,14 @@ TEST_P(OneFileFails, TheOthersStillCount) {
     const uint32_t expectedSent = c.registerStatus != 200 ? 0 : 2;
     EXPECT_EQ(reporter.Messages().back(), TerminatedMsg(3, expectedSent));
     EXPECT_EQ(RequestsTo("/php/addFileSL.php").size(), c.registrations);
-    const std::vector<UploadFileResult> files = reporter.Files();
-    ASSERT_EQ(files.size(), 3u);
-    EXPECT_FALSE(files[1].bSent);
-    EXPECT_EQ(files[1].strPath, second);
-    EXPECT_FALSE(files[1].strReason.empty());
+    ASSERT_EQ(reporter.EndedFiles().size(), 3u);
+    const std::optional<RunRecord> record = reporter.Ended();
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->files.size(), 3u);
+    EXPECT_EQ(record->files[1].outcome, FileOutcome::Failed);
+    EXPECT_EQ(record->files[1].path, second);
+    EXPECT_FALSE(record->files[1].reason.empty());
+    EXPECT_EQ(record->Count(FileOutcome::Sent), expectedSent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, OneFileFails,

@@ -7,13 +7,12 @@
 #include "protocol/ServiceUrl.h"
 #include "ui_CloudSettingsDlg.h"
 
-CCloudSettingsDlg::CCloudSettingsDlg(const std::string& address, QWidget* parent, int parallel,
-                                     int retries, const HistorySettings& history,
-                                     bool showSummary)
+CCloudSettingsDlg::CCloudSettingsDlg(const std::string& address, QWidget* parent,
+                                     const TransferSettings& transfer,
+                                     const HistorySettings& history, bool showSummary)
     : CKitDialog(parent),
       m_strCloudServer(address),
-      m_nParallel(parallel),
-      m_nRetries(retries),
+      m_transfer(transfer),
       m_history(history),
       m_bShowSummary(showSummary),
       m_ui(std::make_unique<Ui::CCloudSettingsDlg>()) {
@@ -23,8 +22,10 @@ CCloudSettingsDlg::CCloudSettingsDlg(const std::string& address, QWidget* parent
     SetDefaultButton(m_ui->btnOk);
 
     m_ui->editCloudServer->setText(QString::fromStdString(m_strCloudServer));
-    m_ui->spinParallel->setValue(m_nParallel);
-    m_ui->spinRetries->setValue(m_nRetries);
+    m_ui->spinParallel->setRange(TransferSettings::kMinParallel, TransferSettings::kMaxParallel);
+    m_ui->spinRetries->setRange(TransferSettings::kMinRetries, TransferSettings::kMaxRetries);
+    m_ui->spinParallel->setValue(m_transfer.parallel);
+    m_ui->spinRetries->setValue(m_transfer.Retries());
     m_ui->checkHistory->setChecked(m_history.enabled);
     m_ui->spinHistoryDays->setRange(kMinHistoryDays, kMaxHistoryDays);
     m_ui->spinHistoryDays->setValue(ClampHistoryDays(m_history.days));
@@ -52,8 +53,8 @@ void CCloudSettingsDlg::accept() {
         return;
     }
     m_strCloudServer = address;
-    m_nParallel = m_ui->spinParallel->value();
-    m_nRetries = m_ui->spinRetries->value();
+    m_transfer.SetParallel(m_ui->spinParallel->value());
+    m_transfer.SetRetries(m_ui->spinRetries->value());
     m_history.enabled = m_ui->checkHistory->isChecked();
     m_history.days = m_ui->spinHistoryDays->value();
     m_bShowSummary = m_ui->checkShowSummary->isChecked();

@@ -5,6 +5,7 @@
 
 #include "app/dialogs/KitDialog.h"
 #include "history/HistorySettings.h"
+#include "upload/TransferSettings.h"
 
 namespace Ui {
 class CCloudSettingsDlg;
@@ -16,14 +17,14 @@ class CCloudSettingsDlg;
 class CCloudSettingsDlg : public CKitDialog {
     Q_OBJECT
 public:
-    CCloudSettingsDlg(const std::string& address, QWidget* parent, int parallel = 1,
-                      int retries = 2, const HistorySettings& history = HistorySettings(),
+    CCloudSettingsDlg(const std::string& address, QWidget* parent,
+                      const TransferSettings& transfer = TransferSettings::ForWindow(),
+                      const HistorySettings& history = HistorySettings(),
                       bool showSummary = true);
     ~CCloudSettingsDlg() override;
 
     std::string m_strCloudServer;
-    int m_nParallel;
-    int m_nRetries;
+    TransferSettings m_transfer;
     HistorySettings m_history;
     bool m_bShowSummary;
 
