@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "UploadFixture.h"
@@ -54,7 +55,9 @@ protected:
         const auto doc = nlohmann::json::parse(run.out, nullptr, false);
         if (doc.is_object()) {
             for (const auto& file : doc.at("files")) {
-                names.push_back(file.at("name"));
+                // The service keeps the name the client sent: the path as listed.
+                names.push_back(
+                    std::filesystem::path(file.at("name").get<std::string>()).filename().string());
             }
         }
         std::sort(names.begin(), names.end());
@@ -73,6 +76,44 @@ T* In(QDialog& dialog, const char* name) {
     T* widget = dialog.findChild<T*>(QLatin1String(name));
     EXPECT_NE(widget, nullptr) << name;
     return widget;
+}
+
+TEST_F(MainWindowHistoryTest, ARunCutShortIsCompletedFromTheDialogUnderItsCode) {
+    ServiceProcess& service = StartService({}, {"--fail-upload-nth", "2"});
+    ASSERT_TRUE(service.Running()) << service.Error();
+    SeedString("AccessURL", service.BaseUrl());
+    const std::string code = RunVcd(3);
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(NamesOnService(code), (std::vector<std::string>{"IM1.dcm", "IM3.dcm"}));
+
+    m_ui->messages.clear();
+    std::vector<QString> row;
+    WithHistoryDialog([&](QDialog& dialog) {
+        QTableWidget* table = In<QTableWidget>(dialog, "tableRuns");
+        ASSERT_EQ(table->rowCount(), 1);
+        for (int column = 1; column < table->columnCount(); ++column) {
+            row.push_back(table->item(0, column)->text());
+        }
+        // Copying the code from the list is one way to keep it.
+        QTest::mouseClick(In<QPushButton>(dialog, "btnCopyCode"), Qt::LeftButton);
+        QTest::mouseClick(In<QPushButton>(dialog, "btnSendMissing"), Qt::LeftButton);
+    });
+    EXPECT_EQ(row,
+              (std::vector<QString>{"vCD", QString::fromStdString(code), "2 of 3", "completed"}));
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), code);
+    ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
+
+    EXPECT_EQ(m_ui->messages.size(), 1u);
+    EXPECT_EQ(Text("editAccessCode").toStdString(), code);
+    EXPECT_EQ(NamesOnService(code), (std::vector<std::string>{"IM1.dcm", "IM2.dcm", "IM3.dcm"}));
+    const std::vector<HistoryEntry> entries = Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].record.Count(FileOutcome::Sent), 3u);
+    // Kept in the history: closing asks nothing.
+    m_ui->questions.clear();
+    m_dlg->reject();
+    EXPECT_TRUE(m_ui->questions.empty());
+    EXPECT_FALSE(m_dlg->isVisible());
 }
 
 TEST_F(MainWindowHistoryTest, ARunOfAnotherServiceIsRefusedWithItsAddress) {
@@ -237,7 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
                       GuardCase{"switch_asks", Kept::Nowhere, Leave::SwitchToAccount, true},
                       GuardCase{"vcd_again_asks", Kept::Nowhere, Leave::VcdAgain, true},
                       GuardCase{"copied_by_button", Kept::CopyButton, Leave::EscKey, false},
-                      GuardCase{"copied_by_ctrl_c", Kept::CtrlC, Leave::ExitButton, false}),
+                      GuardCase{"copied_by_ctrl_c", Kept::CtrlC, Leave::ExitButton, false},
+                      GuardCase{"kept_in_history_close", Kept::History, Leave::CloseBox, false},
+                      GuardCase{"kept_in_history_switch", Kept::History, Leave::SwitchToAccount,
+                                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The question's No is the default: Enter keeps the code.
