@@ -18,6 +18,7 @@
 #include "app/dialogs/MessageBox.h"
 #include "history/HistoryStore.h"
 #include "support/DataFolder.h"
+#include "testkit/TempFolder.h"
 
 namespace {
 
@@ -114,6 +115,32 @@ TEST_F(MainWindowHistoryTest, ARunCutShortIsCompletedFromTheDialogUnderItsCode) 
     m_dlg->reject();
     EXPECT_TRUE(m_ui->questions.empty());
     EXPECT_FALSE(m_dlg->isVisible());
+}
+
+// A history that cannot be written costs the run nothing: the window says so once, and the code
+// it could not keep is guarded as if the history were off.
+TEST_F(MainWindowHistoryTest, AnUnwritableHistoryIsToldOnceAndTheCodeIsGuarded) {
+    ServiceProcess& service = StartService();
+    ASSERT_TRUE(service.Running()) << service.Error();
+    SeedString("AccessURL", service.BaseUrl());
+    QDir().mkpath(QString::fromStdString(UserDataFolder()));
+    const std::string damaged = UserDataFolder() + "/history.db";
+    WriteFile(damaged, std::string(4096, 'x'));
+    const std::string code = RunVcd(2);
+    ASSERT_FALSE(code.empty());
+    ASSERT_TRUE(WaitUntil([&] { return m_ui->messages.size() >= 2; }));
+    QApplication::processEvents();
+    const auto told =
+        std::count_if(m_ui->messages.begin(), m_ui->messages.end(), [](const std::string& text) {
+            return text.rfind("The history could not be written: ", 0) == 0;
+        });
+    EXPECT_EQ(told, 1) << m_ui->messages.size();
+    EXPECT_EQ(ReadFile(damaged), std::string(4096, 'x'));
+    m_ui->confirmAnswers = {false};
+    m_dlg->reject();
+    EXPECT_EQ(m_ui->questions, std::vector<std::string>{"The access code " + code +
+                                                        " has not been copied. Close anyway?"});
+    EXPECT_TRUE(m_dlg->isVisible());
 }
 
 TEST_F(MainWindowHistoryTest, ARunOfAnotherServiceIsRefusedWithItsAddress) {
