@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEvent>
+#include <atomic>
 #include <cstdint>
 #include <future>
 
@@ -24,6 +25,11 @@ public:
     UploadMessage Message() const { return m_message; }
     uint32_t WParam() const { return m_wParam; }
     uint32_t LParam() const { return m_lParam; }
+
+    // Events made for a sender that waits for them, not yet deleted: messages on their way to a
+    // window that has not handled them. For diagnostics, and for tests that must know a message
+    // was posted before the window goes.
+    static int WaitingSenders();
 
 private:
     UploadMessage m_message;

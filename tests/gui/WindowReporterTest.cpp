@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "GuiTestSupport.h"
@@ -80,8 +81,14 @@ TEST(WindowReporterTest, DetachReleasesAWaitingWorkerAndDropsLaterMessages) {
                                    2);
         done = true;
     });
-    // The first message is on its way (or about to be); the window goes away without handling it.
-    QThread::msleep(50);
+    // Once the first message is on its way and its sender waits, the window goes away without
+    // handling it.
+    // Waited for without handling events: handling would deliver the message.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (CUploadMessageEvent::WaitingSenders() == 0 && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(CUploadMessageEvent::WaitingSenders(), 1);
     reporter.Detach();
     worker.join();
     EXPECT_TRUE(done);

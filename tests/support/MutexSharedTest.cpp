@@ -346,11 +346,18 @@ TEST_F(MutexProcessTest, HolderKilledWhileHoldingCountsAsReleased) {
     EXPECT_TRUE(probe.Lock());  // the wait runs out: the child holds it
     EXPECT_FALSE(probe.IsHeldByCurrentThread());
 
+    // The holder is killed only once this thread is on its way into the wait, and still holds
+    // the mutex then (a probe from the killing thread runs out): the wait sees the holder die.
     CLxMutex waiter(MutexName("abandoned").c_str(), 60000);
-    auto killer = std::async(std::launch::async, [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::promise<void> entering;
+    auto killer = std::async(std::launch::async, [&, entered = entering.get_future()] {
+        entered.wait();
+        CLxMutex stillHeld(MutexName("abandoned").c_str(), 30);
+        EXPECT_TRUE(stillHeld.Lock());
+        EXPECT_FALSE(stillHeld.IsHeldByCurrentThread());
         child.Kill();
     });
+    entering.set_value();
     EXPECT_TRUE(waiter.Lock());  // waiting when the holder dies
     EXPECT_TRUE(waiter.IsHeldByCurrentThread());
     killer.get();
