@@ -99,6 +99,8 @@ public:
 
     // The Cancel button: stops the running upload; its end is reported as usual.
     void OnCancelUpload();
+    // A cancelled run waits for the answers to registrations already sent.
+    Q_INVOKABLE void ShowRegistrationsPending(uint count);
     void CloseIfAskedDuringRun(bool filesSent);
 
 protected:

@@ -100,6 +100,12 @@ void CCirroliftDlg::OnCancelUpload() {
     m_btnCancelUpload->setEnabled(false);
 }
 
+void CCirroliftDlg::ShowRegistrationsPending(uint count) {
+    if (IsUploadRunning()) {
+        m_lblStatus->setText(QString::fromStdString(RegistrationsPendingText(count)));
+    }
+}
+
 // Marks the files that did not go in the upload list, each with its reason, and adds the paths
 // the scan could not read, so that the person sees which files are missing at the service.
 void CCirroliftDlg::ShowFailedPaths(const RunRecord& record) {

@@ -1,6 +1,7 @@
 #include "app/WindowReporter.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QThread>
 #include <future>
 
@@ -26,6 +27,14 @@ void CWindowReporter::SendUploadMessage(UploadMessage message, uint32_t wParam, 
         return;
     }
     done.wait();
+}
+
+void CWindowReporter::OnRegistrationsPending(uint32_t count) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_bDetached) {
+        QMetaObject::invokeMethod(m_pWindow, "ShowRegistrationsPending", Qt::QueuedConnection,
+                                  Q_ARG(uint, count));
+    }
 }
 
 void CWindowReporter::Detach() {

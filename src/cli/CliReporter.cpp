@@ -115,6 +115,14 @@ void CliReporter::OnUploadSetupFailed(const UploadSetupFailure& failure) {
     m_setupFailure = failure;
 }
 
+void CliReporter::OnRegistrationsPending(uint32_t count) {
+    ClearBar();
+    const std::string text = RegistrationsPendingText(count);
+    std::fprintf(m_settings.err, "%s\n", text.c_str());
+    std::fflush(m_settings.err);
+    Record(text);
+}
+
 void CliReporter::OnRunFileEnded(uint32_t index, const FileRecord& file) {
     ++m_nFinishedFiles;
     m_inFlight.erase(index + 1);  // the progress counts from 1

@@ -48,23 +48,46 @@ FileTransfers::FileTransfers(CUploadJob& job, UploadReporter& owner, CloudSessio
 }
 
 void FileTransfers::Run() {
-    const int lanes = static_cast<int>(
-        std::min<std::size_t>(m_job.m_transfer.Clamped().parallel, m_job.m_files.size()));
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < lanes; ++i) {
+    const std::size_t lanes =
+        std::min<std::size_t>(m_job.m_transfer.Clamped().parallel, m_job.m_files.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < lanes; ++i) {
         try {
-            helpers.emplace_back([this] { GuardedLane(); });
+            threads.emplace_back([this] { GuardedLane(); });
         } catch (const std::system_error&) {
+            if (threads.empty()) {
+                throw;
+            }
             break;  // fewer files at once, never fewer files
         }
     }
-    GuardedLane();
-    for (std::thread& helper : helpers) {
-        helper.join();
+    WaitForLanes(threads.size());
+    for (std::thread& thread : threads) {
+        thread.join();
     }
     if (m_failure) {
         std::rethrow_exception(m_failure);
     }
+}
+
+// Watches the lanes while they work. The cancel flag is set from anywhere (a signal handler
+// among them, which can wake nobody), so it is looked at in short slices here, on this one thread.
+void FileTransfers::WaitForLanes(std::size_t lanes) {
+    constexpr std::chrono::milliseconds kSlice{100};
+    std::unique_lock<std::mutex> guard(m_lock);
+    while (m_nLanesDone < lanes && !m_job.m_bCancel.load()) {
+        m_laneEnded.wait_for(guard, kSlice);
+    }
+    if (m_nLanesDone < lanes && m_nRegistering > 0 && !m_job.m_bAbort.load()) {
+        m_owner.OnRegistrationsPending(m_nRegistering);
+        const auto until = std::chrono::steady_clock::now() + kRegistrationGrace;
+        while (m_nLanesDone < lanes && !m_job.m_bAbort.load() &&
+               std::chrono::steady_clock::now() < until) {
+            m_laneEnded.wait_for(guard, kSlice);
+        }
+    }
+    m_bCutRegistrations.store(true);  // whatever still waits is cut now
+    m_laneEnded.wait(guard, [&] { return m_nLanesDone == lanes; });
 }
 
 // Whatever escapes a lane (the front end failing in a handler) stops the others and leaves the
@@ -79,6 +102,9 @@ void FileTransfers::GuardedLane() {
         }
         m_job.m_bCancel.store(true);
     }
+    std::lock_guard<std::mutex> guard(m_lock);
+    ++m_nLanesDone;
+    m_laneEnded.notify_all();
 }
 
 RunEnd FileTransfers::End() const {
@@ -122,18 +148,29 @@ FileRecord FileTransfers::SendFile(uint32_t index, RequestResult& outcome) {
     outcome = Upload(index, bodySent, bodySize);
     file.tries = outcome.tries;
     file.bytesSent = FileBytesSent(file.size.value_or(0), outcome.IsSent(), bodySent, bodySize);
+    file.outcome = FileOutcome::Failed;
     if (!outcome.IsSent()) {
-        file.reason = ReasonFor(kReasonUploadFailed, outcome);
+        file.reason =
+            m_job.m_bCancel.load() ? kReasonCancelled : ReasonFor(kReasonUploadFailed, outcome);
+    } else if (m_job.m_bCancel.load()) {
+        // Its bytes went, but nothing lists them: a cancelled run starts no registration.
+        file.reason = kReasonCancelled;
     } else {
         // Only a file whose bytes arrived is registered: the service would list a file it does
         // not hold.
         outcome = Register(index);
         file.tries += outcome.tries;
-        if (!outcome.IsSent()) {
+        if (outcome.IsSent()) {
+            file.outcome = FileOutcome::Sent;
+        } else if (outcome.end == RequestEnd::Uncertain) {
+            file.outcome = FileOutcome::Uncertain;
+            file.reason = kReasonRegisterUncertain + outcome.cause;
+        } else if (outcome.end == RequestEnd::Cancelled) {
+            file.reason = kReasonCancelled;
+        } else {
             file.reason = ReasonFor(kReasonRegisterFailed, outcome);
         }
     }
-    file.outcome = outcome.IsSent() ? FileOutcome::Sent : FileOutcome::Failed;
     file.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return file;
 }
@@ -169,7 +206,17 @@ RequestResult FileTransfers::Register(uint32_t index) {
     };
     RetryPolicy policy = m_policy;
     policy.repeatable = false;
-    return PostFormWithRetries(url, fields, m_session, policy, &m_job.m_bCancel);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_nRegistering;
+    }
+    // Not stopped by the run's cancel: a registration that has left waits for its answer
+    // until the run is aborted (see Run).
+    RequestResult result =
+        PostFormWithRetries(url, fields, m_session, policy, &m_bCutRegistrations);
+    std::lock_guard<std::mutex> guard(m_lock);
+    --m_nRegistering;
+    return result;
 }
 
 // Counts the file, keeps it in the record and tells the front end. Files in a row that found the

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -26,13 +29,19 @@ public:
     FileTransfers(CUploadJob& job, UploadReporter& owner, CloudSession& session,
                   std::string address, std::string code);
 
-    // Sends the job's files; returns when every started file has ended.
+    // Sends the job's files; returns when every started file has ended. After a cancel, uploads
+    // in flight stop and no file starts, but registrations already sent get kRegistrationGrace
+    // for their answers (a run may otherwise end with files the service holds but the run does
+    // not know of); then, or at once on the job's abort flag, they are cut and end uncertain.
     void Run();
+
+    static constexpr std::chrono::seconds kRegistrationGrace{10};
 
     uint32_t Sent() const { return m_nSent; }
     RunEnd End() const;
 
 private:
+    void WaitForLanes(std::size_t lanes);
     void GuardedLane();
     void Lane();
     bool Claim(uint32_t& index);
@@ -51,6 +60,10 @@ private:
     RetryPolicy m_policy;
 
     std::mutex m_lock;  // the reports to the owner, the job's record and the counts below
+    std::condition_variable m_laneEnded;
+    std::size_t m_nLanesDone = 0;
+    uint32_t m_nRegistering = 0;  // registrations on their way
+    std::atomic<bool> m_bCutRegistrations{false};
     uint32_t m_nNext = 0;
     uint32_t m_nSent = 0;
     int m_nTransportFailuresInARow = 0;

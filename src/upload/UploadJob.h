@@ -36,6 +36,9 @@ struct CUploadJob {
     // requests in flight end within a moment and no further file starts. The worker sets it
     // too when it gives up, so that its own requests in flight end the same way.
     std::atomic<bool> m_bCancel{false};
+    // Set to stop at once (the command line's second Ctrl-C): registrations still waiting for
+    // their answer after a cancel are cut as well, and their files end uncertain.
+    std::atomic<bool> m_bAbort{false};
 
     // The record of the run: the Upload command puts the paths the scan could not read in it;
     // the worker fills the rest as it goes, telling the reporter of every change, and leaves it

@@ -29,6 +29,12 @@ std::string OnUploadAddString(uint32_t total, uint32_t index) {
     return FormatCounts(kFormatSending, index, total);
 }
 
+std::string RegistrationsPendingText(uint32_t count) {
+    char text[96];
+    std::snprintf(text, sizeof text, kFormatWaitingForRegistrations, static_cast<int>(count));
+    return text;
+}
+
 std::string OnUpdateAccessCode(bool vcdChecked, const std::string& accessCode) {
     return vcdChecked ? EscapeControlChars(accessCode) : std::string();
 }

@@ -22,6 +22,10 @@ UploadProgressSetup OnUploadSetup(uint32_t total);
 // index + 1) and show this status text, "Sending <index> of <total>".
 std::string OnUploadAddString(uint32_t total, uint32_t index);
 
+// A cancelled run waits for registrations already sent: "Waiting for <count> registrations to be
+// answered...".
+std::string RegistrationsPendingText(uint32_t count);
+
 // DEVEDAZIDID_UWM_UPDATE_ACCESS_CODE_MSG: the text for the access-code box. An account's code is
 // not shown, and a code's control characters show escaped. vcdChecked is the destination as the
 // window shows it now, not as the run began.

@@ -58,6 +58,9 @@ public:
     virtual void OnUploadBytesSent(uint32_t /*index*/, uint64_t /*sent*/, uint64_t /*size*/) {}
     // The run failed before its first file (not when it was cancelled): why.
     virtual void OnUploadSetupFailed(const UploadSetupFailure& /*failure*/) {}
+    // The run was cancelled while `count` registrations were on their way: it waits (a few
+    // seconds at most) for their answers before it ends.
+    virtual void OnRegistrationsPending(uint32_t /*count*/) {}
 
     // The run record as it fills, for the front ends' lists, reports and the history of runs.
     // The run has begun: its service, destination, start time and its files, none started yet

@@ -38,6 +38,15 @@ inline constexpr const char* kTextStoppedAnswering = "\n\nThe Norvane Cloud stop
 // Why one file did not count as sent (reported per file; the window does not show them).
 inline constexpr const char* kReasonUploadFailed = "upload request failed: ";
 inline constexpr const char* kReasonRegisterFailed = "registration request failed: ";
+// A registration that left without an answer that says what became of it: the service may list
+// the file, and sending it again may list it twice.
+inline constexpr const char* kReasonRegisterUncertain =
+    "registration unanswered, the service may hold the file: ";
+inline constexpr const char* kReasonCancelled = "not sent: the upload was cancelled";
+
+// While a cancelled run waits for the answers to registrations already sent (takes the count).
+inline constexpr const char* kFormatWaitingForRegistrations =
+    "Waiting for %d registrations to be answered...";
 inline constexpr const char* kReasonHttpStatus = cloudtext::kAnsweredHttp;
 
 // The summary of what a run will send. The kinds of source, the totals line ("%s files, %s":

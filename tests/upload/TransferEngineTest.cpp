@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cloud/CloudSession.h"
@@ -304,6 +307,76 @@ TEST_F(TransferRunTest, CancelStopsFilesInFlightAndStartsNoMore) {
     for (const auto& [index, file] : files) {
         EXPECT_EQ(file.outcome, FileOutcome::Failed) << index;
         EXPECT_EQ(file.tries, 1) << "a cancelled request is not tried again";
+    }
+}
+
+// A service whose registrations wait until the test lets them answer, and a receiver that hears
+// when a cancelled run waits for them.
+class HeldRegistrations : public RecordingReporter {
+public:
+    HeldRegistrations()
+        : server([this](const RawHttpServer::Request& r) {
+              if (r.Path() == kRegister) {
+                  std::unique_lock<std::mutex> guard(m_lock);
+                  m_held.wait(guard, [&] { return m_released; });
+              }
+              return Reply::Text(200, "ok");
+          }) {}
+    ~HeldRegistrations() override { Release(); }
+
+    void OnRegistrationsPending(uint32_t count) override { m_pending.set_value(count); }
+
+    void Release() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_released = true;
+        m_held.notify_all();
+    }
+    uint32_t WaitForPending() { return m_pending.get_future().get(); }
+
+    RawHttpServer server;
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_held;
+    bool m_released = false;
+    std::promise<uint32_t> m_pending;
+};
+
+// Cancel stops what is still uploading, but a registration already sent is waited for: when its
+// answer comes, the file counts; on abort (the second Ctrl-C) it is cut and ends uncertain,
+// since the service may list it.
+TEST(CancelledRun, RegistrationsOnTheirWayAreWaitedForOrCutAsUncertain) {
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "aborted" : "answered");
+        HeldRegistrations service;
+        TempFolder tree;
+        CloudSession session;
+        CUploadStrings strings;
+        strings.SetRealAddress(service.server.BaseUrl());
+        strings.SetAccessCode(kCode);
+        CUploadJob job;
+        job.m_pReporter = &service;
+        job.m_pUploadStrings = &strings;
+        job.m_pSession = &session;
+        job.m_transfer.parallel = 1;
+        job.m_files = {tree.WriteFile("IM1.dcm", "1"), tree.WriteFile("IM2.dcm", "2")};
+
+        std::thread worker([&] { UploadThreadProc(&job); });
+        ASSERT_TRUE(service.server.WaitForRequests(2));  // the upload, then the registration
+        job.m_bCancel.store(true);
+        EXPECT_EQ(service.WaitForPending(), 1u);
+        if (abort) {
+            job.m_bAbort.store(true);
+        } else {
+            service.Release();
+        }
+        worker.join();
+
+        const auto files = service.EndedFiles();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].second.outcome, abort ? FileOutcome::Uncertain : FileOutcome::Sent);
+        EXPECT_EQ(service.EndOfRun(), std::make_pair(RunEnd::Cancelled, 1u));
+        EXPECT_EQ(service.Messages().back(), TerminatedMsg(2, abort ? 0 : 1));
     }
 }
 
