@@ -211,7 +211,9 @@ int SendFiles(const SendingRun& run, CUploadJob& job, CliReporter& printer,
     }
     job.m_transfer = run.options.Transfer();
     signals.SetRunFlag(&job.m_bCancel);
+    signals.SetAbortFlag(&job.m_bAbort);
     UploadThreadProc(&job);
+    signals.SetAbortFlag(nullptr);
     signals.SetRunFlag(nullptr);
     RunRecord& record = run.writer.Report().run;
     const std::string started = record.started;

@@ -81,6 +81,10 @@ void HistoryReporter::OnUploadSetupFailed(const UploadSetupFailure& failure) {
     m_inner.OnUploadSetupFailed(failure);
 }
 
+void HistoryReporter::OnRegistrationsPending(uint32_t count) {
+    m_inner.OnRegistrationsPending(count);
+}
+
 void HistoryReporter::OnRunStarted(const RunRecord& record) {
     m_record = record;
     CodeKnown();

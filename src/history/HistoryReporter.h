@@ -40,6 +40,7 @@ public:
     void SendUploadMessage(UploadMessage message, uint32_t wParam, uint32_t lParam) override;
     void OnUploadBytesSent(uint32_t index, uint64_t sent, uint64_t size) override;
     void OnUploadSetupFailed(const UploadSetupFailure& failure) override;
+    void OnRegistrationsPending(uint32_t count) override;
     void OnRunStarted(const RunRecord& record) override;
     void OnRunAccessCode(const std::string& code) override;
     void OnRunFileEnded(uint32_t index, const FileRecord& file) override;

@@ -7,6 +7,7 @@ namespace {
 
 // Only what a signal handler may touch: lock-free atomics and plain values set before use.
 std::atomic<std::atomic<bool>*> g_runFlag{nullptr};
+std::atomic<std::atomic<bool>*> g_abortFlag{nullptr};
 int g_exitStatus = 1;
 
 struct sigaction g_oldInt {};
@@ -15,6 +16,10 @@ struct sigaction g_oldTerm {};
 void OnSignal(int) {
     std::atomic<bool>* run = g_runFlag.load();
     if (run != nullptr && !run->exchange(true)) {
+        return;
+    }
+    std::atomic<bool>* abort = g_abortFlag.load();
+    if (run != nullptr && abort != nullptr && !abort->exchange(true)) {
         return;
     }
     ::_exit(g_exitStatus);
@@ -33,10 +38,15 @@ CInterruptCatcher::CInterruptCatcher(int exitStatus) {
 
 CInterruptCatcher::~CInterruptCatcher() {
     g_runFlag.store(nullptr);
+    g_abortFlag.store(nullptr);
     ::sigaction(SIGINT, &g_oldInt, nullptr);
     ::sigaction(SIGTERM, &g_oldTerm, nullptr);
 }
 
 void CInterruptCatcher::SetRunFlag(std::atomic<bool>* cancel) {
     g_runFlag.store(cancel);
+}
+
+void CInterruptCatcher::SetAbortFlag(std::atomic<bool>* abort) {
+    g_abortFlag.store(abort);
 }

@@ -73,4 +73,45 @@ TEST(CliCancelTest, FirstSignalCancelsTheRunAndSaysSo) {
     }
 }
 
+// A registration on its way when Ctrl-C comes is waited for, and said so; a second Ctrl-C cuts
+// it: the run ends at once with its report, and the file is uncertain, since the service may
+// list it.
+TEST(CliCancelTest, SecondSignalCutsTheRegistrationsWaitedFor) {
+    RawHttpServer server;
+    server.SetAnswer("/php/getRealAddress.php", Reply::Text(200, server.BaseUrl()));
+    server.SetAnswer("/php/createAccessCode.php", Reply::Text(200, "Q123456789012"));
+    server.SetAnswer("/php/uploadC.php", Reply::Text(200, "stored"));
+    server.SetAnswer("/php/addFileSL.php", Reply::Fault(RawHttpServer::Action::Stall));
+    TempFolder tree;
+    tree.WriteFile("study/IM1.dcm", "IM1");
+    tree.WriteFile("study/IM2.dcm", "IM2");
+    tree.MakeDir("home");
+    ChildProcess upload(
+        {"env", "XDG_CONFIG_HOME=" + tree.Path("home/config"), "HOME=" + tree.Path("home"),
+         CIRROLIFT_UPLOAD_BINARY, "--service-url", server.BaseUrl(), "--folder", tree.Path("study"),
+         "--parallel", "1", "--no-history", "--report", tree.Path("run.json")},
+        tree.Path("err.txt"));
+    ASSERT_TRUE(upload.Running());
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Contains(server.Paths(), "/php/addFileSL.php") &&
+           std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(Contains(server.Paths(), "/php/addFileSL.php"));
+    upload.Interrupt(SIGINT);
+    const std::string waiting = "Waiting for 1 registrations to be answered...";
+    while (ReadFile(tree.Path("err.txt")).find(waiting) == std::string::npos &&
+           std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_NE(ReadFile(tree.Path("err.txt")).find(waiting), std::string::npos);
+
+    EXPECT_EQ(upload.Signal(SIGINT), 8);
+    const nlohmann::json report = nlohmann::json::parse(ReadFile(tree.Path("run.json")));
+    EXPECT_EQ(report.at("end"), "cancelled");
+    EXPECT_EQ(report.at("files").at(0).at("outcome"), "uncertain");
+    EXPECT_EQ(report.at("files").at(1).at("outcome"), "skipped");
+    EXPECT_EQ(report.at("totals").at("sent"), 0);
+}
+
 }  // namespace

@@ -193,6 +193,12 @@ int ChildProcess::Stop(std::chrono::seconds grace) {
     return Signal(SIGTERM, grace);
 }
 
+void ChildProcess::Interrupt(int signal) {
+    if (m_pid > 0) {
+        kill(m_pid, signal);
+    }
+}
+
 int ChildProcess::Signal(int signal, std::chrono::seconds grace) {
     if (m_pid <= 0) {
         return -1;

@@ -47,6 +47,8 @@ public:
     // Sends `signal` and waits as Stop does, but leaves its standard output open, so that what
     // it printed on the way out can still be read with ReadLine.
     int Signal(int signal, std::chrono::seconds grace = std::chrono::seconds(30));
+    // Sends `signal` and goes on: the program is expected to keep running for now.
+    void Interrupt(int signal);
 
 private:
     pid_t m_pid = -1;
