@@ -21,6 +21,10 @@ namespace {
 // Bodies of the url-encoded endpoints are a few hundred bytes; anything far beyond is not ours.
 const std::size_t kMaxFormBytes = 64 * 1024;
 const char* const kTooLongFormText = "Request body too large";
+// An upload declared this much larger than the limit, or less, is read and dropped before its
+// refusal goes out: a client that is still sending would otherwise meet a reset and never read
+// the answer. Anything larger is refused from its head alone.
+constexpr std::uint64_t kMaxDrainedUploadBytes = 8 * 1024 * 1024;
 const char* const kWrongLoginText = "Wrong user name or password";
 const char* const kBusyText = "The service is busy: try again shortly";
 
@@ -166,18 +170,26 @@ public:
         if (!IsMultipart(m_req)) {
             return ClosingAnswer(415, "This endpoint takes a multipart/form-data body");
         }
-        if (DeclaredLength(m_req) > m_service.m_config.maxUploadBytes + kMaxFormBytes) {
+        const std::uint64_t declared = DeclaredLength(m_req);
+        const std::uint64_t room = m_service.m_config.maxUploadBytes + kMaxFormBytes;
+        if (declared > room + kMaxDrainedUploadBytes) {
             return ClosingAnswer(413, m_service.TooLargeText());
         }
+        m_tooLarge = declared > room;
         if (MultipartBoundary(m_req.Header("Content-Type")).empty()) {
             return ClosingAnswer(400, "Incomplete or malformed request body");
         }
         return std::nullopt;
     }
 
-    bool Feed(const char* data, std::size_t size) override { return m_body.Feed(data, size); }
+    bool Feed(const char* data, std::size_t size) override {
+        return m_tooLarge || m_body.Feed(data, size);
+    }
 
     HttpReply Finish(bool complete) override {
+        if (m_tooLarge) {
+            return HttpReply::Now(ClosingAnswer(413, m_service.TooLargeText()));
+        }
         auto answer = Trouble(complete && m_body.Complete());
         if (!answer) {
             answer = m_service.StoreUpload(m_sink);
@@ -216,6 +228,7 @@ private:
     const HttpRequest& m_req;
     UploadSink m_sink;
     UploadReader m_body;
+    bool m_tooLarge = false;  // declared past the limit: the body is dropped as it comes
 };
 
 CloudService::CloudService(DataStore& store, Config config)
