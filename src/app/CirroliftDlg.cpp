@@ -11,6 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QToolButton>
+#include <algorithm>
 
 #include "app/AboutDlg.h"
 #include "app/AppTexts.h"
@@ -24,6 +25,7 @@
 #include "app/resources/AppImages.h"
 #include "history/HistoryReporter.h"
 #include "ui_CirroliftDlg.h"
+#include "upload/ExpireDays.h"
 #include "upload/UploadJob.h"
 
 namespace {
@@ -186,6 +188,11 @@ void CCirroliftDlg::OnInitDialog() {
     AcceptDrops();
     m_ui->editExpire->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+    m_ui->editExpire->setMaxLength(2);
+    connect(m_ui->spinExpire->UpButton(), &QAbstractButton::clicked, this,
+            [this] { StepExpire(1); });
+    connect(m_ui->spinExpire->DownButton(), &QAbstractButton::clicked, this,
+            [this] { StepExpire(-1); });
 
     LoadSettings();
     UpdateControls();
@@ -207,6 +214,14 @@ void CCirroliftDlg::UpdateData(bool saveAndValidate) {
     SetRadioValue(m_ui->radioVcd, m_ui->radioAccount, m_nStorageType);
     m_ui->editExtension->setText(QString::fromStdString(m_strExtension));
     SetCheckValue(m_ui->checkIgnoreNonDicom, m_bIgnoreNonDicom);
+}
+
+// The arrows beside the expiry box step its days within 1 to 99; from an empty box the first
+// step gives 1.
+void CCirroliftDlg::StepExpire(int delta) {
+    const int days = m_ui->editExpire->text().toInt();
+    const int next = std::clamp(days + delta, kMinExpireDays, kMaxExpireDays);
+    m_ui->editExpire->setText(QString::number(next));
 }
 
 bool CCirroliftDlg::IsVcdChecked() const {

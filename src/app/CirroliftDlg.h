@@ -127,6 +127,7 @@ private:
     void OnBrowseDicomDir();
     void OnAbout();
     void OnCopyAccessCode();
+    void StepExpire(int delta);
     void UpdateCopyButton();
     // Asks before the code at risk goes (format: the close or the switch question); true when it
     // may go.

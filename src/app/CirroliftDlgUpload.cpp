@@ -61,6 +61,7 @@ void CCirroliftDlg::OnUpload() {
     state.m_pUploadStrings = &m_csUploadStrings;
     state.m_bUploadRunning = IsUploadRunning();
     state.m_bShowSummary = m_bShowSummary;
+    state.m_strExpire = m_ui->editExpire->text().toStdString();
 
     CWindowPrompter prompter(this);
     WindowUploadView view(m_ui->editAccessCode, m_listUpload);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "cli/CliTexts.h"
+#include "upload/ExpireDays.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ const std::vector<OptionRule>& Rules() {
         Text("dicomdir", &CliOptions::dicomDir),
         Flag("yes", 'y', &CliOptions::yes),
         Optional("account", &CliOptions::account),
+        Number("expire", 0, &CliOptions::expire, kMinExpireDays, kMaxExpireDays),
         Optional("access-code", &CliOptions::accessCode),
         Optional("access-code-file", &CliOptions::accessCodeFile),
         Optional("resume", &CliOptions::resume),
@@ -243,6 +245,7 @@ bool CheckConflicts(const CliOptions& options, std::string& error) {
          kCliHistoryWithRun},
         {options.report && options.dryRun, kCliReportWithDryRun},
         {options.summary && !options.dryRun, kCliSummaryWithoutDryRun},
+        {options.expire != 0 && options.account, kCliExpireWithAccount},
     };
     for (const auto& rule : rules) {
         if (rule.clash) {

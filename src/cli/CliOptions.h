@@ -21,6 +21,7 @@ struct CliOptions {
     bool dicomOnly = false;
     bool yes = false;
     std::optional<std::string> account;
+    int expire = 0;  // days a vCD's files stay (1 to 99); 0: not given, they never expire
     std::optional<std::string> accessCode;      // send into this existing code
     std::optional<std::string> accessCodeFile;  // write the code here as soon as it is known
     std::optional<std::string> resume;          // a previous run's report

@@ -27,6 +27,8 @@ inline constexpr const char* kCliUsage =
     "      --account USER       send to USER's account; the password is taken from the\n"
     "                           environment variable CIRROLIFT_PASSWORD, or asked for on the\n"
     "                           terminal; never on the command line\n"
+    "      --expire DAYS        the new vCD's files expire after DAYS days (1 to 99; default:\n"
+    "                           never); not for an account\n"
     "      --access-code CODE   send into this existing vCD or account code instead of asking\n"
     "                           for a new one\n"
     "      --access-code-file FILE  write the access code to FILE as soon as it is known\n"
@@ -137,6 +139,8 @@ inline constexpr const char* kCliHistoryWithRun =
     "--history lists the history and sends nothing: name no sources and no run to resume";
 inline constexpr const char* kCliReportWithDryRun =
     "a dry run sends nothing to report: --report cannot go with --dry-run";
+inline constexpr const char* kCliExpireWithAccount =
+    "an account's files do not expire: --expire cannot go with --account";
 inline constexpr const char* kCliSummaryWithoutDryRun = "--summary goes with --dry-run";
 inline constexpr const char* kCliBadAccessCode =
     "an access code is at least 8 printable characters, without spaces";

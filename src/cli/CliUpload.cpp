@@ -77,6 +77,7 @@ UploadCommandInput StateFromOptions(const CliOptions& options, const CliSettings
     state.m_bIgnoreNonDicom = options.dicomOnly;
     state.m_bVcdChecked = !options.account.has_value();
     state.m_bShowSummary = options.dryRun && options.summary;
+    state.m_strExpire = options.expire != 0 ? std::to_string(options.expire) : std::string();
     state.m_pUploadStrings = &strings;
     return state;
 }

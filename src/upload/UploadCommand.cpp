@@ -2,6 +2,7 @@
 
 #include "studymodel/DicomDirSource.h"
 #include "support/Prompter.h"
+#include "upload/ExpireDays.h"
 #include "upload/FileExamination.h"
 #include "upload/UploadStrings.h"
 #include "upload/UploadTexts.h"
@@ -17,13 +18,14 @@ UploadCommandResult Refuse(UploadCommandResult result, UploadRefusal refusal, co
     return result;
 }
 
-std::unique_ptr<CUploadJob> NewJob(const UploadCommandInput& state, UploadReporter& owner) {
+std::unique_ptr<CUploadJob> NewJob(const UploadCommandInput& state, UploadReporter& owner,
+                                   int32_t expireDays) {
     auto job = std::make_unique<CUploadJob>();
     job->m_pReporter = &owner;
     job->m_strServiceAddress = state.m_strAccessURL;
     job->m_pUploadStrings = state.m_pUploadStrings;
     job->m_strUserName = state.m_bVcdChecked ? std::string() : state.m_strUserName;
-    job->m_nExpireDays = -1;
+    job->m_nExpireDays = state.m_bVcdChecked ? expireDays : kNoExpiry;
     return job;
 }
 
@@ -115,6 +117,10 @@ UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& 
     if (!HasSource(state)) {
         return Refuse(std::move(result), UploadRefusal::NoSource, kTextNoSource, prompter);
     }
+    int32_t expireDays = kNoExpiry;
+    if (state.m_bVcdChecked && !ParseExpireDays(state.m_strExpire, expireDays)) {
+        return Refuse(std::move(result), UploadRefusal::BadExpiry, kTextExpireRange, prompter);
+    }
     if (state.m_bVcdChecked) {
         // Every vCD upload asks the service for a code of its own.
         state.m_pUploadStrings->SetAccessCode(std::string());
@@ -123,7 +129,7 @@ UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& 
         return Refuse(std::move(result), UploadRefusal::NotLoggedIn, kTextLoginFirst, prompter);
     }
 
-    result.job = NewJob(state, owner);
+    result.job = NewJob(state, owner, expireDays);
     view.ClearUploadList();
     const std::vector<std::string>& files = result.job->m_files;
     Gathering gathering(state, result);

@@ -25,6 +25,9 @@ struct UploadCommandInput : ScanOptions {
     // several; the window leaves both empty.
     std::vector<std::string> m_moreFiles;
     std::vector<std::string> m_moreFolders;
+    // The expiry box's text (a vCD's days, or empty for none), sent as "nExpire" with a vCD's
+    // files; an account's files never expire.
+    std::string m_strExpire;
     // The "vCD" radio button is checked; otherwise the destination is the account.
     bool m_bVcdChecked = true;
     bool m_bLoggedIn = false;
@@ -47,6 +50,7 @@ enum class UploadRefusal {
     UploadRunning,     // "Please wait till previous Virtual CD is uploaded"
     NoSource,          // "Specify either source folder or file"
     NotLoggedIn,       // "You have to login to Halcyra first"
+    BadExpiry,         // "Enter 1 to 99 days, or leave it empty."
     DicomDirDeclined,  // the user said No to the DICOMDIR's patients and nothing else was found
     SummaryDeclined,   // the person said No to the summary: nothing is sent from any source
     NoFiles,           // "No files found"

@@ -12,6 +12,7 @@ inline constexpr const char* kTextUploadRunning =
 inline constexpr const char* kTextNoSource = "Specify either source folder or file";
 inline constexpr const char* kTextLoginFirst = "You have to login to Halcyra first";
 inline constexpr const char* kTextNoFilesFound = "No files found";
+inline constexpr const char* kTextExpireRange = "Enter 1 to 99 days, or leave it empty.";
 
 // Progress and the end of a run. The two formats take (index, total) and (sent, total).
 inline constexpr const char* kFormatSending = "Sending %d of %d";

@@ -66,6 +66,9 @@ std::string Summary(const CliOptions& o) {
             out << flag.first << " ";
         }
     }
+    if (o.expire) {
+        out << "expire=" << o.expire << " ";
+    }
     if (o.verbose) {
         out << "v=" << o.verbose << " ";
     }
@@ -148,6 +151,11 @@ TEST(CliOptions, CommandLines) {
         {{"--json", "-n", "x"}, "sources=[x] json n"},
         {{"-n", "--summary", "--json", "x"}, "sources=[x] json n summary"},
         {{"--summary", "x"}, "--summary goes with --dry-run", true},
+        // A vCD's days; an account's files never expire.
+        {{"--expire", "7", "x"}, "sources=[x] expire=7"},
+        {{"--expire", "0", "x"}, "expire", true},
+        {{"--expire=100", "x"}, "expire", true},
+        {{"--expire", "7", "--account", "alice", "x"}, "--expire cannot go with --account", true},
         {{"--report", "r.json", "--dry-run", "x"}, "cannot go with --dry-run", true},
     };
     for (const ParseCase& c : cases) {

@@ -440,3 +440,54 @@ TEST_F(MainWindowUploadTest, ASetupFailureKeepsItsTextAndTellsTheCauseInTheToolt
 }
 
 }  // namespace
+
+namespace {
+
+// The days typed into the expiry box go with every file's registration; the arrows step within
+// 1 to 99, and a number outside them stops the upload with the rule.
+TEST_F(MainWindowUploadTest, TheExpiryReachesTheRegistration) {
+    RawHttpServer server;
+    server.SetAnswer("/php/getRealAddress.php", Reply::Text(200, server.BaseUrl()));
+    server.SetAnswer("/php/createAccessCode.php", Reply::Text(200, "Q123456789012"));
+    SeedString("AccessURL", server.BaseUrl());
+    const QString file = MakeFile("study/A.dcm");
+    CCirroliftDlg& dlg = Open();
+    Type("editFile", file);
+
+    Type("editExpire", QStringLiteral("0"));
+    Click("btnUpload");
+    EXPECT_EQ(m_ui->messages, std::vector<std::string>{"Enter 1 to 99 days, or leave it empty."});
+    EXPECT_FALSE(dlg.IsUploadRunning());
+    EXPECT_TRUE(server.Requests().empty());
+
+    Type("editExpire", QStringLiteral("150"));
+    EXPECT_EQ(Text("editExpire"), QStringLiteral("15"));  // two digits at most
+    W<QLineEdit>("editExpire")->clear();
+    QWidget* arrows = W<QWidget>("spinExpire");
+    const auto press = [&](const char* button) {
+        QTest::mouseClick(arrows->findChild<QAbstractButton*>(QLatin1String(button)),
+                          Qt::LeftButton);
+    };
+    press("downButton");
+    EXPECT_EQ(Text("editExpire"), QStringLiteral("1"));
+    W<QLineEdit>("editExpire")->setText(QStringLiteral("99"));
+    press("upButton");
+    EXPECT_EQ(Text("editExpire"), QStringLiteral("99"));
+    W<QLineEdit>("editExpire")->setText(QStringLiteral("6"));
+    press("upButton");
+    EXPECT_EQ(Text("editExpire"), QStringLiteral("7"));
+
+    m_ui->messages.clear();
+    Click("btnUpload");
+    ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
+    bool registered = false;
+    for (const RawHttpServer::Request& request : server.Requests()) {
+        if (request.Path() == "/php/addFileSL.php") {
+            registered = true;
+            EXPECT_NE(request.body.find("nExpire=7"), std::string::npos) << request.body;
+        }
+    }
+    EXPECT_TRUE(registered);
+}
+
+}  // namespace

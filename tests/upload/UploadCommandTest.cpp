@@ -202,3 +202,49 @@ TEST_F(UploadCommandTest, FolderScanUsesTheWindowsOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The expiry box's text becomes the job's days for a vCD; an account's files never expire, so
+// its box is not read. A text outside 1 to 99 stops the command with the rule.
+struct ExpiryCase {
+    const char* label;
+    const char* text;
+    bool vcd;
+    int32_t days;  // -2: refused
+};
+
+class UploadCommandExpiry : public UploadCommandTest,
+                            public ::testing::WithParamInterface<ExpiryCase> {};
+
+TEST_P(UploadCommandExpiry, CarriesTheDaysOrRefuses) {
+    const ExpiryCase& c = GetParam();
+    state.m_strFile = tree.Path("study/IM1.dcm");
+    state.m_strExpire = c.text;
+    state.m_bVcdChecked = c.vcd;
+    state.m_bLoggedIn = true;
+    const UploadCommandResult result = Run();
+    if (c.days == -2) {
+        EXPECT_EQ(result.refusal, UploadRefusal::BadExpiry);
+        EXPECT_EQ(prompter.informed, Files{"Enter 1 to 99 days, or leave it empty."});
+        EXPECT_EQ(result.strStatus, "Enter 1 to 99 days, or leave it empty.");
+        EXPECT_EQ(result.job, nullptr);
+        EXPECT_EQ(strings.GetAccessCode(), "Q000000000001");  // nothing was cleared
+        return;
+    }
+    ASSERT_TRUE(result.Ready());
+    EXPECT_EQ(result.job->m_nExpireDays, c.days);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, UploadCommandExpiry,
+    ::testing::Values(ExpiryCase{"Empty", "", true, -1}, ExpiryCase{"OneDay", "1", true, 1},
+                      ExpiryCase{"Seven", "7", true, 7}, ExpiryCase{"LeadingZero", "07", true, 7},
+                      ExpiryCase{"Longest", "99", true, 99}, ExpiryCase{"Zero", "0", true, -2},
+                      ExpiryCase{"TooLong", "100", true, -2},
+                      ExpiryCase{"ManyDigits", "99999999999999999999", true, -2},
+                      ExpiryCase{"Negative", "-1", true, -2}, ExpiryCase{"Blank", " 7", true, -2},
+                      ExpiryCase{"AccountIgnoresTheBox", "150", false, -1}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
