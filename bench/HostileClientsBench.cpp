@@ -301,21 +301,31 @@ int Wait(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A pipe, or the bench ends: without one the service cannot be fed or read.
+void MakePipe(int ends[2]) {
+    if (pipe(ends) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
+}
+
 class Service {
 public:
     Service(const std::string& binary, const std::string& data) {
         int input[2];
-        pipe(input);
+        MakePipe(input);
         const int null = open("/dev/null", O_WRONLY);
         const pid_t add = Spawn({binary, "--data", data, "adduser", kOwner}, {}, input[0], null);
         close(null);
         close(input[0]);
         const std::string line = std::string(kPassword) + "\n";
-        write(input[1], line.data(), line.size());
+        if (write(input[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+            std::perror("adduser's password");
+        }
         close(input[1]);
         Wait(add);
         int output[2];
-        pipe(output);
+        MakePipe(output);
         m_pid = Spawn({binary, "--listen", "127.0.0.1:0", "--data", data, "--quiet"}, {}, -1,
                       output[1]);
         close(output[1]);
