@@ -28,19 +28,24 @@ int ParseCommandLine(int argc, char** argv, bool& run) {
         "Settings are kept in $XDG_CONFIG_HOME (else ~/.config)."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+    const QCommandLineOption version({QStringLiteral("V"), QStringLiteral("version")},
                                      QStringLiteral("Show the version and exit."));
+    // -v was the version before the terminal programs gave -V that meaning (their -v is
+    // --verbose); it still works here, unlisted.
+    QCommandLineOption oldVersion(QStringLiteral("v"));
+    oldVersion.setFlags(QCommandLineOption::HiddenFromHelp);
     // One dash or two, as the toolkit's own options are spelt: "-platform" is one unknown
     // option, not eight letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(oldVersion);
     if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "cirrolift: %s\nTry 'cirrolift --help'.\n",
                      parser.errorText().toLocal8Bit().constData());
         return kUsageError;
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet(version) || parser.isSet(oldVersion)) {
         std::printf("cirrolift %s\n", CIRROLIFT_VERSION);
         return 0;
     }

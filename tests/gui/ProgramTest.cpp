@@ -20,7 +20,8 @@ ProgramRun RunWindowProgram(const std::vector<std::string>& args) {
 }
 
 TEST(WindowProgramTest, VersionAnswersWithoutADisplay) {
-    for (const char* option : {"--version", "-v"}) {
+    // -V as in the terminal programs; -v as before, kept for scripts that use it.
+    for (const char* option : {"--version", "-V", "-v"}) {
         const ProgramRun run = RunWindowProgram({option});
         EXPECT_EQ(run.exitCode, 0) << option << ": " << run.err;
         EXPECT_EQ(run.out, std::string("cirrolift ") + CIRROLIFT_VERSION + "\n") << option;
@@ -30,8 +31,12 @@ TEST(WindowProgramTest, VersionAnswersWithoutADisplay) {
 TEST(WindowProgramTest, HelpNamesEveryOptionAndExitStatus) {
     const ProgramRun run = RunWindowProgram({"--help"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    for (const char* text : {"Usage: cirrolift", "-h, --help", "-v, --version", "Exit status: 0"}) {
+    for (const char* text : {"Usage: cirrolift", "-h, --help", "-V, --version", "Exit status: 0"}) {
         EXPECT_NE(run.out.find(text), std::string::npos) << text << " in:\n" << run.out;
+    }
+    // The old -v stays unlisted: the terminal programs' -v means --verbose.
+    for (const char* text : {"-v,", " -v "}) {
+        EXPECT_EQ(run.out.find(text), std::string::npos) << text << " in:\n" << run.out;
     }
 }
 
