@@ -215,7 +215,7 @@ bool CheckCombination(const ServiceOptions& options, std::string& error) {
 }  // namespace
 
 bool ParseServiceOptions(int argc, const char* const* argv, ServiceOptions& options,
-                         std::string& error) {
+                         std::string& error, bool testOptions) {
     // getopt_long reorders its array, so it gets a copy; the words after the options are read from
     // the reordered copy.
     std::vector<std::string> storage(argv, argv + argc);
@@ -233,6 +233,10 @@ bool ParseServiceOptions(int argc, const char* const* argv, ServiceOptions& opti
             options.command =
                 id == 'h' ? ServiceOptions::Command::Help : ServiceOptions::Command::Version;
             return true;
+        }
+        if (id == kFailUploadNth && !testOptions) {
+            error = "unknown argument: " + NameOf(id);
+            return false;
         }
         if (id == '?' || id == ':') {
             const std::string named = optopt ? NameOf(optopt) : std::string(args[optind - 1]);
@@ -252,45 +256,50 @@ bool ParseServiceOptions(int argc, const char* const* argv, ServiceOptions& opti
     return TakeCommand(words, options, error) && CheckCombination(options, error);
 }
 
-std::string ServiceUsage() {
-    return "Usage: cirrolift-service [--listen ADDRESS:PORT] [--data DIR] [options]\n"
-           "       cirrolift-service [--data DIR] adduser NAME   (password on standard input)\n"
-           "       cirrolift-service [--data DIR] list [CODE] [--json]\n"
-           "\n"
-           "A local stand-in for the Norvane Cloud service. Open the base URL in a browser to\n"
-           "see the files that arrived under an access code. `list` prints every access code\n"
-           "with its files' count and size, or one code's files; --json prints them as JSON.\n"
-           "adduser and list work beside a running service.\n"
-           "\n"
-           "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:8080); port 0 picks a\n"
-           "                         free port. The base URL is the first line on stdout.\n"
-           "  --data DIR             data folder (default $XDG_DATA_HOME/cirrolift-service,\n"
-           "                         else ~/.local/share/cirrolift-service)\n"
-           "  --max-upload SIZE      largest file one upload may carry, in bytes or with K,\n"
-           "                         M or G (default 2G); larger ones are refused with 413\n"
-           "  --real-address URL     what getRealAddress answers (default: the service's own\n"
-           "                         address), e.g. a proxy in front of it\n"
-           "  --tls-cert FILE        serve https with this PEM certificate (chain)...\n"
-           "  --tls-key FILE         ...and this PEM private key\n"
-           "  --allow-remote         allow a non-loopback listen address; needs --tls-cert\n"
-           "                         and --tls-key unless --allow-remote-http is given\n"
-           "  --allow-remote-http    allow plain HTTP on a non-loopback address (passwords\n"
-           "                         cross the network in the clear)\n"
-           "  --max-connections-per-address N\n"
-           "                         connections one client address may hold (default 128;\n"
-           "                         clinics behind one NAT address share it)\n"
-           "  --quiet                no request log on stderr\n"
-           "  -h, --help             this text\n"
-           "  -V, --version          the program's version\n"
-           "\n"
-           "Exit status: 0 stopped by SIGINT or SIGTERM, or the account added; 1 cannot use the\n"
-           "data folder or store the account, or list has no such access code; 2 usage error, or a "
-           "user name or password that\n"
-           "is not accepted; 3 cannot listen on the address and port (taken by another\n"
-           "program); 4 another cirrolift-service serves from the same data folder.\n"
-           "\n"
-           "Test options (never use in production):\n"
-           "  --fail-upload-nth N    answer 500 to the N-th php/uploadC.php request\n";
+std::string ServiceUsage(bool testOptions) {
+    std::string usage =
+        "Usage: cirrolift-service [--listen ADDRESS:PORT] [--data DIR] [options]\n"
+        "       cirrolift-service [--data DIR] adduser NAME   (password on standard input)\n"
+        "       cirrolift-service [--data DIR] list [CODE] [--json]\n"
+        "\n"
+        "A local stand-in for the Norvane Cloud service. Open the base URL in a browser to\n"
+        "see the files that arrived under an access code. `list` prints every access code\n"
+        "with its files' count and size, or one code's files; --json prints them as JSON.\n"
+        "adduser and list work beside a running service.\n"
+        "\n"
+        "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:8080); port 0 picks a\n"
+        "                         free port. The base URL is the first line on stdout.\n"
+        "  --data DIR             data folder (default $XDG_DATA_HOME/cirrolift-service,\n"
+        "                         else ~/.local/share/cirrolift-service)\n"
+        "  --max-upload SIZE      largest file one upload may carry, in bytes or with K,\n"
+        "                         M or G (default 2G); larger ones are refused with 413\n"
+        "  --real-address URL     what getRealAddress answers (default: the service's own\n"
+        "                         address), e.g. a proxy in front of it\n"
+        "  --tls-cert FILE        serve https with this PEM certificate (chain)...\n"
+        "  --tls-key FILE         ...and this PEM private key\n"
+        "  --allow-remote         allow a non-loopback listen address; needs --tls-cert\n"
+        "                         and --tls-key unless --allow-remote-http is given\n"
+        "  --allow-remote-http    allow plain HTTP on a non-loopback address (passwords\n"
+        "                         cross the network in the clear)\n"
+        "  --max-connections-per-address N\n"
+        "                         connections one client address may hold (default 128;\n"
+        "                         clinics behind one NAT address share it)\n"
+        "  --quiet                no request log on stderr\n"
+        "  -h, --help             this text\n"
+        "  -V, --version          the program's version\n"
+        "\n"
+        "Exit status: 0 stopped by SIGINT or SIGTERM, or the account added; 1 cannot use the\n"
+        "data folder or store the account, or list has no such access code; 2 usage error, or a "
+        "user name or password that\n"
+        "is not accepted; 3 cannot listen on the address and port (taken by another\n"
+        "program); 4 another cirrolift-service serves from the same data folder.\n";
+    if (testOptions) {
+        usage +=
+            "\n"
+            "Test options (never use in production):\n"
+            "  --fail-upload-nth N    answer 500 to the N-th php/uploadC.php request\n";
+    }
+    return usage;
 }
 
 std::string DefaultDataDir() {

@@ -30,9 +30,12 @@ struct ServiceOptions {
     bool UsesTls() const { return !tlsCert.empty(); }
 };
 
+// The fault options that tests drive the service with (--fail-upload-nth) are taken only when
+// `testOptions` is set, as in the tests' own build of the program; the installed program
+// refuses them as unknown, and its usage does not name them.
 bool ParseServiceOptions(int argc, const char* const* argv, ServiceOptions& options,
-                         std::string& error);
-std::string ServiceUsage();
+                         std::string& error, bool testOptions);
+std::string ServiceUsage(bool testOptions);
 
 // $XDG_DATA_HOME/cirrolift-service, else ~/.local/share/cirrolift-service.
 std::string DefaultDataDir();

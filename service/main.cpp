@@ -16,18 +16,27 @@
 #error "the build names the version"
 #endif
 
+// The tests' build of the program (cirrolift-service-testing) takes the fault options the tests
+// drive it with; the installed program refuses them.
+#ifdef CIRROLIFT_SERVICE_TEST_OPTIONS
+constexpr bool kTestOptions = true;
+#else
+constexpr bool kTestOptions = false;
+#endif
+
 int main(int argc, char** argv) {
     // Everything the service makes (database, its journal files, uploads, the lock) is its
     // owner's alone, whatever the folder's mode or the caller's umask.
     umask(077);
     ServiceOptions options;
     std::string error;
-    if (!ParseServiceOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "cirrolift-service: %s\n\n%s", error.c_str(), ServiceUsage().c_str());
+    if (!ParseServiceOptions(argc, argv, options, error, kTestOptions)) {
+        std::fprintf(stderr, "cirrolift-service: %s\n\n%s", error.c_str(),
+                     ServiceUsage(kTestOptions).c_str());
         return kServiceExitUsage;
     }
     if (options.command == ServiceOptions::Command::Help) {
-        std::printf("%s", ServiceUsage().c_str());
+        std::printf("%s", ServiceUsage(kTestOptions).c_str());
         return kServiceExitOk;
     }
     if (options.command == ServiceOptions::Command::Version) {

@@ -112,6 +112,21 @@ TEST(CommandLineTest, HelpNamesTheTestOptionAsSuch) {
     EXPECT_NE(out.find("Exit status: 0 "), std::string::npos) << out;
 }
 
+// The program that is installed is built without the fault options: it refuses them as any
+// unknown option, and its help (and so its manual page) does not name them.
+TEST(CommandLineTest, TheInstalledProgramHasNoTestOptions) {
+    const ProgramRun refused = RunProgram(
+        {CIRROLIFT_INSTALLED_SERVICE_BINARY, "--fail-upload-nth", "2", "--listen", "127.0.0.1:0"});
+    EXPECT_EQ(refused.exitCode, 2) << refused.err;
+    EXPECT_NE(refused.err.find("unknown argument: --fail-upload-nth"), std::string::npos)
+        << refused.err;
+    const ProgramRun help = RunProgram({CIRROLIFT_INSTALLED_SERVICE_BINARY, "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.find("Test options"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("fail-upload-nth"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Exit status: 0 "), std::string::npos) << help.out;
+}
+
 TEST(CommandLineTest, VersionNamesTheProgramAndItsVersion) {
     const ProgramRun version = RunService({"--version"});
     EXPECT_EQ(version.exitCode, 0);

@@ -8,13 +8,17 @@
 
 namespace {
 
-bool Parse(std::vector<std::string> args, ServiceOptions& options, std::string& error) {
+// As the tests' build of the program parses, with the fault options; `testOptions` false as the
+// installed program does.
+bool Parse(std::vector<std::string> args, ServiceOptions& options, std::string& error,
+           bool testOptions = true) {
     args.insert(args.begin(), "cirrolift-service");
     std::vector<const char*> argv;
     for (const std::string& arg : args) {
         argv.push_back(arg.c_str());
     }
-    return ParseServiceOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+    return ParseServiceOptions(static_cast<int>(argv.size()), argv.data(), options, error,
+                               testOptions);
 }
 
 TEST(ServiceOptionsTest, DefaultsServeOnTheLoopbackPort8080) {
@@ -126,6 +130,29 @@ TEST(ServiceOptionsTest, RefusesBadOptionsAndNonLoopbackAddresses) {
         EXPECT_FALSE(Parse(args, options, error)) << testing::PrintToString(args);
         EXPECT_FALSE(error.empty()) << testing::PrintToString(args);
     }
+}
+
+// The installed program knows no fault option, by its full name or a shortened one, and its
+// usage does not name one; everything else parses as in the tests' build.
+TEST(ServiceOptionsTest, WithoutTestOptionsTheFaultOptionIsUnknown) {
+    const std::vector<std::vector<std::string>> refused = {
+        {"--fail-upload-nth", "2"},
+        {"--fail-upload-nth=2"},
+        {"--fail", "2"},
+        {"--quiet", "--fail-upload-nth", "1"},
+    };
+    for (const auto& args : refused) {
+        ServiceOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse(args, options, error, false)) << testing::PrintToString(args);
+        EXPECT_EQ(error, "unknown argument: --fail-upload-nth") << testing::PrintToString(args);
+        EXPECT_EQ(options.failUploadNth, 0) << testing::PrintToString(args);
+    }
+    ServiceOptions options;
+    std::string error;
+    EXPECT_TRUE(Parse({"--quiet", "--max-upload", "1M"}, options, error, false)) << error;
+    EXPECT_EQ(ServiceUsage(false).find("fail-upload-nth"), std::string::npos);
+    EXPECT_NE(ServiceUsage(true).find("--fail-upload-nth N"), std::string::npos);
 }
 
 TEST(ServiceOptionsTest, LoopbackIsAll127AndOnlyTheV6Loopback) {
