@@ -164,7 +164,7 @@ std::string Text(DcmItem& item, const DcmTagKey& tag) {
     DcmElement* element = nullptr;
     OFString value;
     if (item.findAndGetElement(tag, element, OFFalse).bad() || element == nullptr ||
-        element->transferState() != ERW_ready || element->getLength() > kLongestText ||
+        element->transferState() != ERW_ready || element->getLengthField() > kLongestText ||
         element->getOFString(value, 0).bad()) {
         return {};
     }
