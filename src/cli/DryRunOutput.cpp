@@ -36,21 +36,57 @@ const char* KindKey(SourceKind kind) {
     }
 }
 
+// A list may hold a hundred thousand lines: they leave in large blocks rather than in one
+// write per pipe buffer.
+class BlockOutput {
+public:
+    BlockOutput() { m_block.reserve(kBlock); }
+    ~BlockOutput() { Flush(); }
+    BlockOutput(const BlockOutput&) = delete;
+    BlockOutput& operator=(const BlockOutput&) = delete;
+
+    void Line(const std::string& text) {
+        m_block += text;
+        m_block += '\n';
+        if (m_block.size() >= kBlock) {
+            Flush();
+        }
+    }
+    void Flush() {
+        std::fwrite(m_block.data(), 1, m_block.size(), stdout);
+        m_block.clear();
+    }
+
+private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+    std::string m_block;
+};
+
+void PrintFileLines(const UploadCommandResult& command) {
+    const std::vector<std::string>& files = command.job->m_files;
+    BlockOutput out;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string why = WhyItWouldFail(command, i);
+        if (why.empty()) {
+            out.Line(files[i]);
+            continue;
+        }
+        out.Flush();  // the formatted line goes after the ones before it
+        std::printf(kCliDryRunFailFormat, files[i].c_str(), why.c_str());
+    }
+}
+
 }  // namespace
 
 void PrintDryRunFiles(const UploadCommandResult& command, bool asJson) {
+    if (!asJson) {
+        PrintFileLines(command);
+        return;
+    }
     const std::vector<std::string>& files = command.job->m_files;
     ordered_json list = ordered_json::array();
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string why = WhyItWouldFail(command, i);
-        if (!asJson) {
-            if (why.empty()) {
-                std::printf("%s\n", files[i].c_str());
-            } else {
-                std::printf(kCliDryRunFailFormat, files[i].c_str(), why.c_str());
-            }
-            continue;
-        }
         ordered_json entry;
         entry["path"] = files[i];
         std::uint64_t size = 0;
@@ -61,11 +97,9 @@ void PrintDryRunFiles(const UploadCommandResult& command, bool asJson) {
         }
         list.push_back(std::move(entry));
     }
-    if (asJson) {
-        ordered_json out;
-        out["files"] = std::move(list);
-        PrintJson(out);
-    }
+    ordered_json out;
+    out["files"] = std::move(list);
+    PrintJson(out);
 }
 
 void PrintDryRunSummary(const UploadSummary& summary, bool asJson) {

@@ -1,12 +1,15 @@
 #include "scan/FolderScan.h"
 
 #include <algorithm>
-#include <functional>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "scan/FolderListing.h"
 #include "support/FileSystem.h"
-#include "support/TextRules.h"
 
 namespace {
 
@@ -20,164 +23,298 @@ std::string AbsoluteFolder(const std::string& folder) {
     return absolute;
 }
 
-void Skip(std::vector<SkippedPath>* skipped, std::string path, const std::string& reason) {
-    if (skipped != nullptr) {
-        skipped->push_back(SkippedPath{std::move(path), reason});
-    }
-}
-
-// The folder's entries, each classified through links, sorted by name with ASCII letters folded
-// (byte order breaks ties), so every machine lists in the same order. A link to nothing counts
-// as a file (its send then fails with its reason); an entry whose type cannot be told for
-// another reason (too many links, gone since the listing) is skipped and reported under
-// `folder`.
-std::vector<FolderEntry> ListFolder(COpenFolder& dir, const std::string& folder,
-                                    std::vector<SkippedPath>* skipped) {
-    std::vector<FolderEntry> entries;
-    for (FolderEntry& entry : dir.ReadEntries()) {
-        if (entry.error.empty()) {
-            entries.push_back(std::move(entry));
-        } else {
-            Skip(skipped, folder + entry.name, entry.error);
-        }
-    }
-    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-        const int order = CompareNoCase(a.name, b.name);
-        return order != 0 ? order < 0 : a.name < b.name;
-    });
-    return entries;
-}
-
-// The answers for the candidates of one folder: 1 keep, 0 leave out (not DICOM under the
-// filter), -1 cannot be opened (reason in whyNot). The time goes into opening files, not into
-// computing, so a large folder's candidates are shared among a few threads, each opening names
-// within the same open folder; the answers keep the candidates' order.
-using CandidateLook = std::function<int(const std::string& name, std::string& whyNot)>;
-
-std::vector<int> LookAtCandidates(const std::vector<const FolderEntry*>& candidates,
-                                  std::vector<std::string>& whyNot, const CandidateLook& look) {
-    std::vector<int> answers(candidates.size(), 0);
-    whyNot.assign(candidates.size(), std::string());
-    auto probe = [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            answers[i] = look(candidates[i]->name, whyNot[i]);
-        }
-    };
-    constexpr size_t kPerThread = 256;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t parts = std::min({cores, size_t{4}, candidates.size() / kPerThread + 1});
-    std::vector<std::thread> helpers;
-    const size_t slice = (candidates.size() + parts - 1) / parts;
-    for (size_t part = 1; part < parts; ++part) {
-        const size_t begin = std::min(candidates.size(), part * slice);
-        const size_t end = std::min(candidates.size(), begin + slice);
-        try {
-            helpers.emplace_back(probe, begin, end);
-        } catch (const std::system_error&) {
-            probe(begin, end);  // no thread to spare: this one does the slice itself
-        }
-    }
-    probe(0, std::min(candidates.size(), slice));
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
-    return answers;
-}
-
-// How one candidate is looked at: probed under the filter, examined when an examiner wants it,
-// otherwise taken unopened.
-CandidateLook LookFor(const COpenFolder& dir, const std::string& folder, const ScanOptions& options,
-                      FileExaminer* examiner) {
-    const bool filter = options.m_bIgnoreNonDicom;
-    if (examiner != nullptr && (filter || examiner->ExaminesEveryFile())) {
-        return [&dir, &folder, examiner, filter](const std::string& name, std::string& whyNot) {
-            CReadFile file = dir.OpenFile(name);
-            if (!file.IsOpen()) {
-                whyNot = file.GetErrorText();
-                return filter ? -1 : 1;
-            }
-            const bool dicom = examiner->Examine(folder + name, file);
-            return dicom || !filter ? 1 : 0;
-        };
-    }
-    if (filter) {
-        return [&dir](const std::string& name, std::string& whyNot) {
-            return ProbeDicomFileIn(dir, name, whyNot);
-        };
-    }
-    return {};
-}
-
-// The folder as it is reported: its path without the trailing separator (a root keeps it).
-std::string FolderForReport(const std::string& folder) {
-    // Without its separator a root would name something else ("" or the current folder of "C:").
-    const std::string trimmed = folder.substr(0, folder.size() - 1);
-    return AbsolutePath(trimmed) == trimmed ? trimmed : folder;
-}
-
-struct ScanWalk {
-    std::vector<std::string>& files;
-    const ScanOptions& options;
-    std::vector<SkippedPath>* skipped;
-    FileExaminer* examiner;
-    std::vector<bool>* listedRegular;
-    std::vector<FolderIdentity> path;  // the folders on the way down, to end link cycles
+// The folders on the way down to one folder, to end link cycles.
+struct WayDown {
+    FolderIdentity id;
+    std::shared_ptr<const WayDown> up;
 };
 
-// The folder's matching files, in name order; false when the folder cannot be opened or is
-// already on the way down. The folder is closed on return, so a deep tree never holds one open
-// folder per level.
-bool ListMatchingFiles(ScanWalk& walk, const std::string& folder, std::vector<FolderEntry>& entries,
-                       FolderIdentity& id) {
-    COpenFolder dir(folder);
-    if (!dir.IsOpen()) {
-        Skip(walk.skipped, FolderForReport(folder), dir.GetErrorText());
+bool IsOnTheWay(const std::shared_ptr<const WayDown>& way, const FolderIdentity& id) {
+    for (const WayDown* step = way.get(); step != nullptr; step = step->up.get()) {
+        if (step->id == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A folder the walk will come to. Whichever thread is free lists it ahead of the walk.
+struct Upcoming {
+    enum class State { Waiting, Listing, Listed };
+    std::string folder;
+    std::shared_ptr<const WayDown> way;  // its parent's way, extended once it is listed
+    State state = State::Waiting;
+    std::unique_ptr<FolderListing> listing;
+};
+
+// A listed folder whose candidates are being looked at: 1 keep, 0 leave out (not DICOM under
+// the filter), -1 cannot be opened (reason in whyNot). Its files join the list in walk order.
+struct Looking {
+    std::unique_ptr<FolderListing> listing;
+    std::vector<int> answers;
+    std::vector<std::string> whyNot;
+    size_t piecesLeft = 0;
+};
+
+// Some of one folder's candidates, looked at by one thread.
+struct Piece {
+    Looking* looking;
+    size_t begin;
+    size_t end;
+};
+
+// The time of a scan goes into listing folders and opening files, not into computing. So the
+// walk, on the caller's thread, takes the folders in their order and appends their files, while
+// a few helper threads list the next folders ahead of it and look at the candidates in pieces;
+// the walk does the same work itself whenever it would otherwise wait. Nothing waits for a
+// whole folder before the next starts, so a helper that the system holds back slows the scan
+// by its own share only. What is held ahead is bounded: a few listings (each an open folder) and
+// a few folders whose candidates are being looked at.
+class ParallelWalk {
+public:
+    ParallelWalk(std::vector<std::string>& files, const ScanOptions& options,
+                 const ScanExtras& extras)
+        : m_files(files), m_options(options), m_extras(extras) {
+        m_look = options.m_bIgnoreNonDicom ||
+                 (extras.examiner != nullptr && extras.examiner->ExaminesEveryFile());
+    }
+
+    void Run(const std::string& root) {
+        StartHelpers();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        auto first = std::make_shared<Upcoming>();
+        first->folder = root;
+        m_upcoming.push_back(std::move(first));
+        while (!m_upcoming.empty()) {
+            std::shared_ptr<Upcoming> next = std::move(m_upcoming.back());
+            m_upcoming.pop_back();
+            Walk(*next, Take(*next, lock));
+            m_changed.notify_all();
+            AppendLooked(lock);
+            while (m_looking.size() > kMostLooking) {
+                HelpUntil(lock, [this] { return m_looking.front()->piecesLeft == 0; });
+                AppendLooked(lock);
+            }
+        }
+        while (!m_looking.empty()) {
+            HelpUntil(lock, [this] { return m_looking.front()->piecesLeft == 0; });
+            AppendLooked(lock);
+        }
+        m_finished = true;
+        m_changed.notify_all();
+        lock.unlock();
+        for (std::thread& helper : m_helpers) {
+            helper.join();
+        }
+    }
+
+private:
+    static constexpr size_t kMostListedAhead = 8;
+    static constexpr size_t kMostLooking = 16;
+    static constexpr size_t kPieceSize = 64;
+
+    void StartHelpers() {
+        if (!m_options.m_bRecursive && !m_look) {
+            return;  // one folder, listed and taken: nothing to share
+        }
+        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t helpers = std::min<size_t>(cores, 4) - 1;
+        for (size_t i = 0; i < helpers; ++i) {
+            try {
+                m_helpers.emplace_back([this] { Help(); });
+            } catch (const std::system_error&) {
+                break;  // no thread to spare: the walk does the work itself
+            }
+        }
+    }
+
+    void Help() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_finished) {
+            if (!RunTask(lock)) {
+                m_changed.wait(lock);
+            }
+        }
+    }
+
+    template <typename Done>
+    void HelpUntil(std::unique_lock<std::mutex>& lock, Done done) {
+        while (!done()) {
+            if (!RunTask(lock)) {
+                m_changed.wait(lock);
+            }
+        }
+    }
+
+    // Runs one piece of waiting work with the lock released: the candidates of the folders the
+    // walk has reached first, else the listing of the next folder not yet listed. False when
+    // there is none.
+    bool RunTask(std::unique_lock<std::mutex>& lock) {
+        if (!m_pieces.empty()) {
+            const Piece piece = m_pieces.front();
+            m_pieces.pop_front();
+            lock.unlock();
+            LookAt(piece);
+            lock.lock();
+            --piece.looking->piecesLeft;
+            m_changed.notify_all();
+            return true;
+        }
+        if (m_listedAhead >= kMostListedAhead) {
+            return false;
+        }
+        // The walk takes folders from the back: the first waiting one from there is needed
+        // soonest. Fewer than kMostListedAhead are not waiting, so the search is short.
+        for (auto it = m_upcoming.rbegin(); it != m_upcoming.rend(); ++it) {
+            // Held here too: the walk may take it from the list meanwhile.
+            const std::shared_ptr<Upcoming> upcoming = *it;
+            if (upcoming->state == Upcoming::State::Waiting) {
+                upcoming->state = Upcoming::State::Listing;
+                ++m_listedAhead;
+                lock.unlock();
+                std::unique_ptr<FolderListing> listing =
+                    ListFolder(upcoming->folder, m_options.m_strExtension);
+                lock.lock();
+                upcoming->listing = std::move(listing);
+                upcoming->state = Upcoming::State::Listed;
+                m_changed.notify_all();
+                return true;
+            }
+        }
         return false;
     }
-    id = dir.Identity();
-    if (std::find(walk.path.begin(), walk.path.end(), id) != walk.path.end()) {
-        return false;  // a link back to a folder on the way down: a cycle, not a fault
-    }
-    entries = ListFolder(dir, folder, walk.skipped);
 
-    std::vector<const FolderEntry*> candidates;
-    for (const FolderEntry& entry : entries) {
-        if (!entry.isFolder && MatchesExtension(entry.name, walk.options.m_strExtension)) {
-            candidates.push_back(&entry);
+    // The listing of the folder the walk has come to, listed here unless a helper has begun it.
+    std::unique_ptr<FolderListing> Take(Upcoming& next, std::unique_lock<std::mutex>& lock) {
+        if (next.state == Upcoming::State::Waiting) {
+            next.state = Upcoming::State::Listing;
+            lock.unlock();
+            std::unique_ptr<FolderListing> listing =
+                ListFolder(next.folder, m_options.m_strExtension);
+            lock.lock();
+            return listing;
         }
+        HelpUntil(lock, [&next] { return next.state == Upcoming::State::Listed; });
+        --m_listedAhead;
+        return std::move(next.listing);
     }
-    // Each name is opened within the open folder, which spares the walk down the path.
-    std::vector<std::string> whyNot(candidates.size());
-    const CandidateLook look = LookFor(dir, folder, walk.options, walk.examiner);
-    const std::vector<int> answers =
-        look ? LookAtCandidates(candidates, whyNot, look) : std::vector<int>(candidates.size(), 1);
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        if (answers[i] == 1) {
-            walk.files.push_back(folder + candidates[i]->name);
-            if (walk.listedRegular != nullptr) {
-                walk.listedRegular->push_back(candidates[i]->isRegular);
+
+    // Queues the folder's candidates to be looked at and its subfolders to be walked, the first
+    // one next.
+    void Walk(const Upcoming& at, std::unique_ptr<FolderListing> listing) {
+        std::shared_ptr<const WayDown> way;
+        if (listing->dir->IsOpen()) {
+            const FolderIdentity id = listing->dir->Identity();
+            if (IsOnTheWay(at.way, id)) {
+                return;  // a link back to a folder on the way down: a cycle, not a fault
             }
-        } else if (answers[i] < 0) {
-            Skip(walk.skipped, folder + candidates[i]->name, whyNot[i]);
+            way = std::make_shared<const WayDown>(WayDown{id, at.way});
+        }
+        auto looking = std::make_unique<Looking>();
+        const size_t count = listing->candidates.size();
+        looking->answers.assign(count, m_look ? 0 : 1);
+        if (m_look) {
+            looking->whyNot.assign(count, std::string());
+            for (size_t begin = 0; begin < count; begin += kPieceSize) {
+                m_pieces.push_back(
+                    Piece{looking.get(), begin, std::min(count, begin + kPieceSize)});
+                ++looking->piecesLeft;
+            }
+        }
+        looking->listing = std::move(listing);
+        const FolderListing& listed = *looking->listing;
+        m_looking.push_back(std::move(looking));
+        if (!m_options.m_bRecursive || !way) {
+            return;
+        }
+        for (auto it = listed.entries.rbegin(); it != listed.entries.rend(); ++it) {
+            if (it->isFolder) {
+                auto upcoming = std::make_shared<Upcoming>();
+                upcoming->folder = listed.folder + it->name + kPathSeparator;
+                upcoming->way = way;
+                m_upcoming.push_back(std::move(upcoming));
+            }
         }
     }
-    return true;
-}
 
-void ScanAbsoluteFolder(ScanWalk& walk, const std::string& folder) {
-    std::vector<FolderEntry> entries;
-    FolderIdentity id;
-    if (!ListMatchingFiles(walk, folder, entries, id) || !walk.options.m_bRecursive) {
-        return;
-    }
-    walk.path.push_back(id);
-    for (const FolderEntry& entry : entries) {
-        if (entry.isFolder) {
-            ScanAbsoluteFolder(walk, folder + entry.name + kPathSeparator);
+    // How one candidate is looked at: examined when an examiner wants it (the probe's answer
+    // comes with the header), otherwise probed.
+    void LookAt(const Piece& piece) const {
+        Looking& looking = *piece.looking;
+        const FolderListing& listing = *looking.listing;
+        const bool filter = m_options.m_bIgnoreNonDicom;
+        FileExaminer* examiner = m_extras.examiner;
+        for (size_t i = piece.begin; i < piece.end; ++i) {
+            const std::string& name = listing.candidates[i]->name;
+            if (examiner == nullptr) {
+                looking.answers[i] = ProbeDicomFileIn(*listing.dir, name, looking.whyNot[i]);
+                continue;
+            }
+            CReadFile file = listing.dir->OpenFile(name);
+            if (!file.IsOpen()) {
+                looking.whyNot[i] = file.GetErrorText();
+                looking.answers[i] = filter ? -1 : 1;
+                continue;
+            }
+            const bool dicom = examiner->Examine(listing.folder + name, file);
+            looking.answers[i] = dicom || !filter ? 1 : 0;
         }
     }
-    walk.path.pop_back();
-}
+
+    // Appends the files of the folders looked at, in walk order, as far as they are done.
+    void AppendLooked(std::unique_lock<std::mutex>& lock) {
+        while (!m_looking.empty() && m_looking.front()->piecesLeft == 0) {
+            std::unique_ptr<Looking> done = std::move(m_looking.front());
+            m_looking.pop_front();
+            lock.unlock();
+            Append(*done);
+            done.reset();  // closes the folder
+            lock.lock();
+        }
+    }
+
+    void Append(const Looking& looking) {
+        const FolderListing& listing = *looking.listing;
+        for (const SkippedPath& skipped : listing.skipped) {
+            Skip(skipped.strPath, skipped.strReason);
+        }
+        for (size_t i = 0; i < listing.candidates.size(); ++i) {
+            const FolderEntry& candidate = *listing.candidates[i];
+            if (looking.answers[i] == 1) {
+                m_files.push_back(listing.folder + candidate.name);
+                if (m_extras.listedRegular != nullptr) {
+                    m_extras.listedRegular->push_back(candidate.isRegular);
+                }
+            } else if (looking.answers[i] < 0) {
+                Skip(listing.folder + candidate.name, looking.whyNot[i]);
+            }
+        }
+    }
+
+    void Skip(std::string path, const std::string& reason) {
+        if (m_extras.skipped != nullptr) {
+            m_extras.skipped->push_back(SkippedPath{std::move(path), reason});
+        }
+    }
+
+    std::vector<std::string>& m_files;
+    const ScanOptions& m_options;
+    const ScanExtras& m_extras;
+    bool m_look = false;  // every candidate is opened: probed or examined
+    std::vector<std::thread> m_helpers;
+
+    // Everything below is shared with the helpers, under m_mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // The folders ahead in walk order, the next one at the back.
+    std::vector<std::shared_ptr<Upcoming>> m_upcoming;
+    // Folders listed or being listed ahead of the walk.
+    size_t m_listedAhead = 0;
+    // The folders the walk has passed whose files are not yet appended, in walk order.
+    std::deque<std::unique_ptr<Looking>> m_looking;
+    std::deque<Piece> m_pieces;
+    bool m_finished = false;
+};
 
 }  // namespace
 
@@ -186,6 +323,5 @@ void ScanFolder(std::vector<std::string>& files, std::string folder, ScanOptions
     if (options.m_strExtension.empty()) {
         options.m_strExtension = "*";
     }
-    ScanWalk walk{files, options, extras.skipped, extras.examiner, extras.listedRegular, {}};
-    ScanAbsoluteFolder(walk, AbsoluteFolder(folder));
+    ParallelWalk(files, options, extras).Run(AbsoluteFolder(folder));
 }
