@@ -6,7 +6,7 @@
 // files named *.dcm (half of those with the DICOM signature), the rest *.txt. Then times, in the
 // same run and on the same warm tree, the recursive scan with and without the DICOM probe beside
 // GNU find (`find DIR -iname '*.dcm'`) and, for the probe, find feeding a reader of the 4 bytes
-// at offset 128 of each file (bench_probe_reader). Best of five rounds each.
+// at offset 128 of each file (bench_probe_reader). Best of five rounds each, taken in turns.
 //
 // Then the same for the program a person runs: `cirrolift-upload --dry-run` against find, and
 // `cirrolift-upload --dry-run --dicom-only` against find feeding the probe reader, each with the
@@ -14,19 +14,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "BestTimes.h"
 #include "scan/FolderScan.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 void MakeTree(const std::string& root, int files) {
     const std::string marker = root + "/.complete-" + std::to_string(files);
@@ -46,18 +43,6 @@ void MakeTree(const std::string& root, int files) {
         std::ofstream(name, std::ios::binary) << ((dcm && i % 2 == 0) ? dicom : other);
     }
     std::ofstream(marker) << "done\n";
-}
-
-// Best wall time of a few rounds, and what the last round counted.
-double BestSeconds(const std::function<size_t()>& run, size_t& count) {
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = Clock::now();
-        count = run();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        best = seconds < best ? seconds : best;
-    }
-    return best;
 }
 
 size_t CountLines(const std::string& command) {
@@ -113,12 +98,12 @@ size_t Scan(const std::string& root, bool probe) {
     return files.size();
 }
 
-void Report(const char* what, double ours, size_t ourCount, double peer, size_t peerCount,
-            int files) {
+void Report(const char* what, const PairTimes& times, int files) {
     std::printf(
         "%-22s scan %8.0f files/s (%zu found)   peer %8.0f files/s (%zu found)   "
         "ratio %.2f\n",
-        what, files / ours, ourCount, files / peer, peerCount, peer / ours);
+        what, files / times.ours.seconds, times.ours.count, files / times.peer.seconds,
+        times.peer.count, times.Ratio());
 }
 
 }  // namespace
@@ -130,18 +115,18 @@ int main(int argc, char** argv) {
     const std::string self = argv[0];
     const std::string reader = self.substr(0, self.rfind('/') + 1) + "bench_probe_reader";
 
-    size_t ours = 0, peer = 0;
     Scan(root, true);  // warm the caches for everybody
-    const double scan = BestSeconds([&] { return Scan(root, false); }, ours);
-    const double find =
-        BestSeconds([&] { return CountLines("find '" + root + "' -iname '*.dcm'"); }, peer);
-    Report("names only", scan, ours, find, peer, files);
-
-    const double probe = BestSeconds([&] { return Scan(root, true); }, ours);
-    const double findProbe = BestSeconds(
-        [&] { return CountLines("find '" + root + "' -iname '*.dcm' -print0 | '" + reader + "'"); },
-        peer);
-    Report("with the DICOM probe", probe, ours, findProbe, peer, files);
+    Report("names only",
+           BestOfTurns([&] { return Scan(root, false); },
+                       [&] { return CountLines("find '" + root + "' -iname '*.dcm'"); }),
+           files);
+    Report("with the DICOM probe",
+           BestOfTurns([&] { return Scan(root, true); },
+                       [&] {
+                           return CountLines("find '" + root + "' -iname '*.dcm' -print0 | '" +
+                                             reader + "'");
+                       }),
+           files);
     std::printf(
         "(files/s counts every file of the tree; ratio = our speed / find's; "
         "goal: at least 1)\n");
@@ -160,9 +145,10 @@ int main(int argc, char** argv) {
         {"--dry-run --dicom-only", program + " --dicom-only", findAndProbe},
     };
     for (const auto& command : commands) {
-        const double ourTime = BestSeconds([&] { return CountLines(command.ours); }, ours);
-        const double peerTime = BestSeconds([&] { return CountLines(command.peer); }, peer);
-        Report(command.what, ourTime, ours, peerTime, peer, files);
+        Report(command.what,
+               BestOfTurns([&] { return CountLines(command.ours); },
+                           [&] { return CountLines(command.peer); }),
+               files);
         std::printf("%-22s opens: ours %zu, peer %zu\n", "", CountOpens(command.ours),
                     CountOpens(command.peer));
     }

@@ -6,14 +6,13 @@
 // header, then 64 kB of pixel data) in 100 folders below DIR. Then times, in the same run and on
 // the same warm files, the summary's reading of each file (open, measure, header up to the
 // pixel data) against a plain DCMTK loop: DcmFileFormat::loadFileUntilTag up to the pixel data
-// and the same eight attributes taken from it. One thread each; best of five rounds.
+// and the same eight attributes taken from it. One thread each; best of five rounds, taken in
+// turns.
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -23,11 +22,10 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/oflog/oflog.h>
 
+#include "BestTimes.h"
 #include "upload/FileExamination.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::vector<std::string> MakeFiles(const std::string& root, int files) {
     std::vector<std::string> paths;
@@ -88,17 +86,6 @@ std::vector<std::string> MakeFiles(const std::string& root, int files) {
     return paths;
 }
 
-double BestSeconds(const std::function<size_t()>& run, size_t& count) {
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = Clock::now();
-        count = run();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        best = seconds < best ? seconds : best;
-    }
-    return best;
-}
-
 size_t Ours(const std::vector<std::string>& paths) {
     size_t named = 0;
     for (const std::string& path : paths) {
@@ -138,14 +125,14 @@ int main(int argc, char** argv) {
     const std::vector<std::string> paths = MakeFiles(root, files);
     OFLog::getLogger("dcmtk").setLogLevel(OFLogger::OFF_LOG_LEVEL);
 
-    size_t ours = 0, peer = 0;
     Ours(paths);  // warm the caches for both
-    const double ourTime = BestSeconds([&] { return Ours(paths); }, ours);
-    const double peerTime = BestSeconds([&] { return PlainDcmtk(paths); }, peer);
+    const PairTimes times =
+        BestOfTurns([&] { return Ours(paths); }, [&] { return PlainDcmtk(paths); });
     std::printf(
         "header reading   ours %8.0f files/s (%zu named)   loadFileUntilTag %8.0f files/s "
         "(%zu named)   ratio %.2f\n",
-        files / ourTime, ours, files / peerTime, peer, peerTime / ourTime);
+        files / times.ours.seconds, times.ours.count, files / times.peer.seconds, times.peer.count,
+        times.Ratio());
     std::printf("(ratio = our speed / the plain loop's; goal: at least 0.9)\n");
     return 0;
 }

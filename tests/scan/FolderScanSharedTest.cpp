@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,86 @@ TEST_F(FolderScanTest, ProbeKeepsNameOrderInALargeFolder) {
     ScanOptions options;
     options.m_bIgnoreNonDicom = true;
     EXPECT_EQ(Scan(options, "large"), expected);
+}
+
+// Answers by the probe's rule from the open file, and counts how often each path was handed to
+// it; called from several threads at once.
+class CountingExaminer : public FileExaminer {
+public:
+    explicit CountingExaminer(bool everyFile) : m_everyFile(everyFile) {}
+    bool ExaminesEveryFile() const override { return m_everyFile; }
+    bool Examine(const std::string& path, CReadFile& file) override {
+        char bytes[4] = {};
+        const bool dicom =
+            file.ReadAt(bytes, sizeof bytes, 128) == 4 && std::string(bytes, 4) == "DICM";
+        const std::lock_guard<std::mutex> hold(m_lock);
+        ++m_calls[path];
+        return dicom;
+    }
+    std::map<std::string, int> Calls() {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        return m_calls;
+    }
+
+private:
+    const bool m_everyFile;
+    std::mutex m_lock;
+    std::map<std::string, int> m_calls;
+};
+
+// Enough folders, nested, and enough files in each that the folders ahead are listed and their
+// files opened while the walk is still appending earlier ones: the order stays the walk's, and
+// each file is opened once at most, and only when something asks for it.
+TEST_F(FolderScanTest, ManyFoldersKeepTheWalkOrderAndOpenEachFileOnceAtMost) {
+    const std::string dicom = std::string(128, '\0') + "DICM";
+    std::vector<std::string> all;
+    std::vector<std::string> dicomOnes;
+    for (int folder = 0; folder < 12; ++folder) {
+        char top[32];
+        std::snprintf(top, sizeof top, "many/S%02d", folder);
+        for (const std::string& at : {std::string(top), std::string(top) + "/deep"}) {
+            for (int i = 0; i < 150; ++i) {
+                char name[32];
+                std::snprintf(name, sizeof name, "/im%03d.dcm", i);
+                tree.WriteFile(at + name, i % 4 == 0 ? dicom : std::string("plain"));
+                all.push_back(AbsolutePath(tree.Path(at + name)));
+                if (i % 4 == 0) {
+                    dicomOnes.push_back(all.back());
+                }
+            }
+        }
+    }
+    const struct {
+        const char* label;
+        bool filter;
+        bool examinesEveryFile;
+        bool opened;  // every file is handed to the examiner
+    } cases[] = {
+        {"names only", false, false, false},
+        {"probed", true, false, true},
+        {"examined", false, true, true},
+        {"probed and examined", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScanOptions options;
+        options.m_bRecursive = true;
+        options.m_bIgnoreNonDicom = c.filter;
+        CountingExaminer examiner(c.examinesEveryFile);
+        ScanExtras extras;
+        extras.examiner = &examiner;
+        std::vector<std::string> files;
+        ScanFolder(files, tree.Path("many"), options, extras);
+        EXPECT_EQ(files, c.filter ? dicomOnes : all);
+
+        std::map<std::string, int> expectedCalls;
+        if (c.opened) {
+            for (const std::string& path : all) {
+                expectedCalls[path] = 1;
+            }
+        }
+        EXPECT_EQ(examiner.Calls(), expectedCalls);
+    }
 }
 
 struct ProbeCase {
