@@ -104,6 +104,8 @@ void Report(const char* what, const PairTimes& times, int files) {
         "ratio %.2f\n",
         what, files / times.ours.seconds, times.ours.count, files / times.peer.seconds,
         times.peer.count, times.Ratio());
+    std::printf("%-22s cpu: scan %.3f s, peer %.3f s   ratio %.2f\n", "", times.ours.cpuSeconds,
+                times.peer.cpuSeconds, times.CpuRatio());
 }
 
 }  // namespace

@@ -133,6 +133,8 @@ int main(int argc, char** argv) {
         "(%zu named)   ratio %.2f\n",
         files / times.ours.seconds, times.ours.count, files / times.peer.seconds, times.peer.count,
         times.Ratio());
+    std::printf("                 cpu: ours %.3f s, loadFileUntilTag %.3f s   ratio %.2f\n",
+                times.ours.cpuSeconds, times.peer.cpuSeconds, times.CpuRatio());
     std::printf("(ratio = our speed / the plain loop's; goal: at least 0.9)\n");
     return 0;
 }
