@@ -69,6 +69,7 @@ std::chrono::milliseconds TimeFor(std::size_t bytes, std::size_t rate) {
 
 struct HttpServer::Request {
     HttpRequest http;
+    bool begun = false;  // the request reached Begin: the library took its head
     std::unique_ptr<HttpExchange> exchange;
     std::optional<HttpResponse> pending;  // waits for the body's end, or came from a worker
     bool stopped = false;                 // the exchange took no more of the body
@@ -93,7 +94,11 @@ struct HttpServerCalls {
         bool go = false;
         try {
             if (!request) {
-                go = server->Begin(connection, url, method, context);
+                request = server->Open(connection, url);
+                *context = request;
+            }
+            if (!request->begun) {
+                go = server->Begin(connection, url, method, *request);
             } else if (*size > 0) {
                 go = server->Body(connection, *request, data, size);
             } else {
@@ -103,6 +108,16 @@ struct HttpServerCalls {
             go = false;  // the connection ends; nothing may unwind through the library
         }
         return go ? MHD_YES : MHD_NO;
+    }
+
+    // The request line has been read. The request is ours from here on, so that one the
+    // library refuses itself (a head too large or malformed) still reaches Completed.
+    static void* OnRequestLine(void* self, const char* uri, MHD_Connection* connection) {
+        try {
+            return static_cast<HttpServer*>(self)->Open(connection, uri);
+        } catch (...) {
+            return nullptr;  // out of memory: the access handler makes it, or the request ends
+        }
     }
 
     static void OnCompleted(void* self, MHD_Connection* connection, void** context,
@@ -164,6 +179,8 @@ bool HttpServer::Start(int listenFd, const Tls* tls, std::string& error) {
          this},
         {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&HttpServerCalls::OnConnection),
          this},
+        {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&HttpServerCalls::OnRequestLine),
+         this},
         {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&DropLibraryLog), nullptr},
         {MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1, nullptr},
         {tls ? MHD_OPTION_HTTPS_MEM_CERT : MHD_OPTION_END, 0,
@@ -200,30 +217,39 @@ void HttpServer::Stop() {
     m_daemon = nullptr;
 }
 
-bool HttpServer::Begin(MHD_Connection* connection, const char* url, const char* method,
-                       void** context) {
+HttpServer::Request* HttpServer::Open(MHD_Connection* connection, const char* uri) {
     auto request = std::make_unique<Request>();
     HttpRequest& http = request->http;
-    http.method = method ? method : "";
-    http.path = url ? url : "";
+    http.path = uri ? uri : "";  // until Begin: the target as the request line has it
     const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
     if (info && info->socket_context) {
         const Peer* peer = static_cast<const Peer*>(info->socket_context);
         http.peerAddress = peer->address;
         http.peer = peer->peer;
     }
-    MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectPair, &http.headers);
-    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &CollectPair, &http.query);
-    request->bytesIn = http.method.size() + http.path.size() + 13;
-    for (const auto& [name, value] : http.headers) {
-        request->bytesIn += name.size() + value.size() + 4;
-    }
+    return request.release();
+}
+
+bool HttpServer::Begin(MHD_Connection* connection, const char* url, const char* method,
+                       Request& r) {
+    r.begun = true;
+    // The body's deadlines and the logged duration run from the moment the whole head is in.
+    r.started = Clock::now();
+    r.when = std::chrono::system_clock::now();
     {
+        // Counted from here: a stop waits a while for requests whose heads are in.
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_inProgress;
     }
-    Request& r = *request;
-    *context = request.release();
+    HttpRequest& http = r.http;
+    http.method = method ? method : "";
+    http.path = url ? url : "";
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectPair, &http.headers);
+    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &CollectPair, &http.query);
+    r.bytesIn = http.method.size() + http.path.size() + 13;
+    for (const auto& [name, value] : http.headers) {
+        r.bytesIn += name.size() + value.size() + 4;
+    }
     m_deadlines.Set(connection, Clock::now() + m_limits.bodyGrace);
 
     if (http.headers.size() > m_limits.maxHeaderLines) {
@@ -317,11 +343,29 @@ bool HttpServer::Send(MHD_Connection* connection, Request& request, const HttpRe
     return queued;
 }
 
+// A request the library answered itself, before its head reached Begin (a head too large for
+// a connection's memory: 431; a malformed header line: 400), is logged like any other, with the
+// library's status. Its method and the size of its head are not known here.
+void HttpServer::TakeLibraryRefusal(MHD_Connection* connection, Request& request) {
+    const MHD_ConnectionInfo* status =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_HTTP_STATUS);
+    if (status == nullptr || status->http_status == 0) {
+        return;  // nothing was answered: the client went away or fell silent
+    }
+    request.sent = true;
+    request.status = static_cast<int>(status->http_status);
+    request.http.method = "-";
+}
+
 void HttpServer::Completed(MHD_Connection* connection, Request* request) {
     if (!request) {
         return;
     }
     m_deadlines.Set(connection, Clock::now() + m_limits.head);
+    const bool begun = request->begun;
+    if (!begun) {
+        TakeLibraryRefusal(connection, *request);
+    }
     if (m_log && request->sent) {
         RequestLogEntry entry;
         entry.when = request->when;
@@ -336,6 +380,9 @@ void HttpServer::Completed(MHD_Connection* connection, Request* request) {
         std::fprintf(stderr, "%s\n", FormatRequestLogLine(entry).c_str());
     }
     delete request;
+    if (!begun) {
+        return;
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     if (--m_inProgress == 0) {
         m_idle.notify_all();

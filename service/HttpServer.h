@@ -54,10 +54,12 @@ public:
 private:
     struct Request;
     friend struct HttpServerCalls;
-    bool Begin(MHD_Connection* connection, const char* url, const char* method, void** context);
+    Request* Open(MHD_Connection* connection, const char* uri);
+    bool Begin(MHD_Connection* connection, const char* url, const char* method, Request& request);
     bool Body(MHD_Connection* connection, Request& request, const char* data, std::size_t* size);
     bool End(MHD_Connection* connection, Request& request);
     bool Send(MHD_Connection* connection, Request& request, const HttpResponse& response);
+    void TakeLibraryRefusal(MHD_Connection* connection, Request& request);
     void Completed(MHD_Connection* connection, Request* request);
 
     HttpHandler m_handler;

@@ -176,6 +176,41 @@ TEST(ConnectionTest, HeadsBeyondTheLimitsAreRefusedWith431) {
     EXPECT_EQ(PostForm(service.Port(), endpoint::kGetRealAddress, {}).status, 200);
 }
 
+// Requests the HTTP library refuses by itself, before the service sees their heads, are logged
+// once each like the others: the client, the target as sent (escaped), the status.
+TEST(ConnectionTest, HeadsTheLibraryRefusesAreLoggedOnceEach) {
+    ServiceProcess service;
+    ASSERT_TRUE(service.Running()) << service.Error();
+    struct Case {
+        const char* what;
+        std::string target;
+        std::string extraHeaders;
+        int status;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"one header of 100 KB", "/php/getRealAddress.php?big",
+         "X-Big: " + std::string(100 * 1024, 'b') + "\r\n", 431,
+         "\"- /php/getRealAddress.php?big\" 431 "},
+        {"a header line without a colon", "/php/remoteLogin.php?\x1b[2J", "No colon here\r\n", 400,
+         "\"- /php/remoteLogin.php?\\x1b[2J\" 400 "},
+    };
+    for (const Case& c : cases) {
+        const std::string request = "POST " + c.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                                    c.extraHeaders + "Content-Length: 0\r\n\r\n";
+        EXPECT_EQ(RawExchange(service.Port(), request).status, c.status) << c.what;
+    }
+    ASSERT_EQ(service.Stop(), 0);
+    const std::string log = service.Log();
+    for (const Case& c : cases) {
+        EXPECT_EQ(CountOf(log, c.logged), 1) << c.what << ": " << log;
+    }
+    for (const std::string& line : Lines(log)) {
+        EXPECT_TRUE(AllPrintable(line)) << line;
+        EXPECT_NE(line.find(" 127.0.0.1:"), std::string::npos) << line;
+    }
+}
+
 // A stop does not wait for clients that hold connections idle or send a body slowly: they
 // cannot keep the service from ending.
 TEST(ConnectionTest, StopsWhileClientsHoldConnectionsAndSendSlowly) {
