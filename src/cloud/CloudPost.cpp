@@ -10,7 +10,7 @@ PostAnswer Post(const std::string& url, const std::vector<FormField>& fields, Cl
     FormPostClient client(session);
     client.SetSessionOptions();
     client.SetCancelFlag(control.cancel);
-    client.SetResendable(control.resendable);
+    client.AllowResends(control.resendsAllowed, control.resent);
     std::chrono::milliseconds limit = control.totalTimeout;
     if (!multipart) {
         const std::chrono::milliseconds form = session.Options().formTimeout;

@@ -19,11 +19,12 @@ struct PostAnswer {
 
 // How a caller can end a request early: a flag it sets to cancel (null for none), and a limit
 // on the whole request (zero for none; the session's idle limit holds in any case).
+// It may also let the transport send the body again by itself (FormPostClient::AllowResends).
 struct RequestControl {
     const std::atomic<bool>* cancel = nullptr;
     std::chrono::milliseconds totalTimeout{0};
-    // Whether the transport may send the body again by itself (FormPostClient::SetResendable).
-    bool resendable = true;
+    int resendsAllowed = 0;
+    int* resent = nullptr;  // counts the transport's own sends of the body again; optional
 };
 
 // One request made the way every caller makes it: a fresh FormPostClient with the session

@@ -18,6 +18,9 @@ inline constexpr const char* kBadServiceAddress =
 
 // A request stopped by its caller.
 inline constexpr const char* kRequestCancelled = "Request cancelled";
+// A try whose kept-alive connection was dead, which the transport made again on a fresh one.
+inline constexpr const char* kSentAgainByTransport =
+    "the kept connection closed before an answer; sent again on a fresh one";
 
 // The causes put after a fixed text ("Failed to connect to the Norvane Cloud: ...").
 inline constexpr const char* kAnsweredHttp = "the service answered HTTP ";  // then the status

@@ -67,11 +67,15 @@ public:
 
     RequestBody& Body() { return m_body; }
     void SetContentType(const std::string& type) { m_contentType = type; }
+    void AllowResends(int allowed, int* resent) {
+        m_resendsAllowed = allowed;
+        m_resent = resent;
+    }
 
     std::unique_ptr<FormPostResponse> Send(std::size_t pieceSize, bool useSystemProxy,
                                            const ProgressHandler& progress,
                                            const std::atomic<bool>* cancel,
-                                           std::chrono::milliseconds totalTimeout, bool resendable);
+                                           std::chrono::milliseconds totalTimeout);
 
 private:
     struct Lease {
@@ -91,8 +95,8 @@ private:
 
     static size_t OnRead(char* buffer, size_t size, size_t count, void* self);
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
-    static int OnSeek(void* self, curl_off_t offset, int origin);
     static int OnTick(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    static int OnSeek(void* self, curl_off_t offset, int origin);
 
     CloudSession& m_session;
     std::string m_url;
@@ -106,7 +110,10 @@ private:
     const ProgressHandler* m_progress = nullptr;
     const std::atomic<bool>* m_cancel = nullptr;
     std::chrono::milliseconds m_totalTimeout{0};
-    bool m_resendable = true;
+    int m_resendsAllowed = 0;
+    int* m_resent = nullptr;
+    int m_resends = 0;
+    std::chrono::steady_clock::time_point m_tryStart;
     std::exception_ptr m_failure;
     std::string m_answer;
     bool m_answerCut = false;  // the answer passed its cap and the transfer was ended there
@@ -171,9 +178,10 @@ void FormPostClient::Request::Configure(CURL* h, const CurlSlist& headers, bool 
         SetOption(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.Length()));
         SetOption(h, CURLOPT_READFUNCTION, &Request::OnRead);
         SetOption(h, CURLOPT_READDATA, self);
-        // Without a way to rewind, curl cannot send the body again on a fresh connection when a
-        // kept-alive one turns out dead after the send: it fails the request instead.
-        if (m_resendable) {
+        // Without a way to rewind, curl cannot send the body again on a fresh connection when
+        // a kept-alive one turns out dead after the send: it fails the request instead. So the
+        // callback is there only when the caller allows it (see AllowResends), and it counts.
+        if (m_resendsAllowed > 0) {
             SetOption(h, CURLOPT_SEEKFUNCTION, &Request::OnSeek);
             SetOption(h, CURLOPT_SEEKDATA, self);
         }
@@ -188,8 +196,7 @@ void FormPostClient::Request::Configure(CURL* h, const CurlSlist& headers, bool 
 
 std::unique_ptr<FormPostResponse> FormPostClient::Request::Send(
     std::size_t pieceSize, bool useSystemProxy, const ProgressHandler& progress,
-    const std::atomic<bool>* cancel, std::chrono::milliseconds totalTimeout, bool resendable) {
-    m_resendable = resendable;
+    const std::atomic<bool>* cancel, std::chrono::milliseconds totalTimeout) {
     m_pieceSize = std::max<std::size_t>(pieceSize, 1);
     m_progress = progress ? &progress : nullptr;
     m_cancel = cancel;
@@ -227,8 +234,9 @@ long FormPostClient::Request::PerformOnce(CURL* h) {
     m_failure = nullptr;
     m_answerCut = false;
     m_errorText[0] = '\0';
-    const auto start = std::chrono::steady_clock::now();
+    m_tryStart = std::chrono::steady_clock::now();
     const CURLcode code = curl_easy_perform(h);
+    const auto start = m_tryStart;
     if (m_failure) {
         try {
             std::rethrow_exception(m_failure);
@@ -299,6 +307,11 @@ void FormPostClient::Request::Fail(CURLcode code, const std::string& transportTe
     if (code == CURLE_ABORTED_BY_CALLBACK && m_cancel != nullptr && m_cancel->load()) {
         throw FormPostError(cloudtext::kRequestCancelled, RequestFailure::Cancelled);
     }
+    // An answer with no status line at all is what curl calls HTTP/0.9 and refuses as another
+    // protocol; the request had left by then, so it is an odd answer like any other.
+    if (code == CURLE_UNSUPPORTED_PROTOCOL && connected) {
+        code = CURLE_WEIRD_SERVER_REPLY;
+    }
     throw FormPostError("Request failed: " + transportText, FailureKindOf(code, connected),
                         TransportCause(code, osErrno, m_url, m_errorText));
 }
@@ -340,12 +353,23 @@ size_t FormPostClient::Request::OnWrite(char* data, size_t size, size_t count, v
 }
 
 int FormPostClient::Request::OnSeek(void* self, curl_off_t offset, int origin) {
-    // curl rewinds to the start when it resends a body (a reused connection that had died).
-    if (offset != 0 || origin != SEEK_SET) {
+    auto* request = static_cast<Request*>(self);
+    if (offset != 0 || origin != SEEK_SET || request->m_resends >= request->m_resendsAllowed) {
         return CURL_SEEKFUNC_CANTSEEK;
     }
-    static_cast<Request*>(self)->m_body.Rewind();
-    return CURL_SEEKFUNC_OK;
+    try {
+        ++request->m_resends;
+        if (request->m_resent != nullptr) {
+            ++*request->m_resent;
+        }
+        request->Observe(0, cloudtext::kSentAgainByTransport, request->m_tryStart);
+        request->m_tryStart = std::chrono::steady_clock::now();
+        request->m_body.Rewind();
+        return CURL_SEEKFUNC_OK;
+    } catch (...) {
+        request->m_failure = std::current_exception();
+        return CURL_SEEKFUNC_FAIL;
+    }
 }
 
 int FormPostClient::Request::OnTick(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -373,12 +397,13 @@ void FormPostClient::SetCancelFlag(const std::atomic<bool>* cancel) {
     m_cancel = cancel;
 }
 
-void FormPostClient::SetTotalTimeout(std::chrono::milliseconds limit) {
-    m_totalTimeout = limit;
+void FormPostClient::AllowResends(int allowed, int* resent) {
+    m_resendsAllowed = allowed;
+    m_resent = resent;
 }
 
-void FormPostClient::SetResendable(bool resendable) {
-    m_resendable = resendable;
+void FormPostClient::SetTotalTimeout(std::chrono::milliseconds limit) {
+    m_totalTimeout = limit;
 }
 
 void FormPostClient::BeginPostContext(const std::string& url, std::uint32_t /*flags*/) {
@@ -445,6 +470,6 @@ std::unique_ptr<FormPostResponse> FormPostClient::ProceedContext(std::size_t pie
         throw FormPostError("The request has already been answered");
     }
     m_answered = true;  // used once, even when it fails
-    return m_request->Send(pieceSize, m_sessionOptionsSet, m_progress, m_cancel, m_totalTimeout,
-                           m_resendable);
+    m_request->AllowResends(m_resendsAllowed, m_resent);
+    return m_request->Send(pieceSize, m_sessionOptionsSet, m_progress, m_cancel, m_totalTimeout);
 }

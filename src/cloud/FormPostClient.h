@@ -82,11 +82,13 @@ public:
     // A limit on the whole request, connection and answer included; zero (the default) means
     // none, so that a large file on a slow line still goes while bytes move.
     void SetTotalTimeout(std::chrono::milliseconds limit);
-    // Whether the transport may send the body again on its own, as it does when a kept-alive
-    // connection turns out dead under it (on by default). A request that changes the service's
-    // state turns it off, so that it never arrives twice without the caller's knowing: the
-    // request then fails as interrupted.
-    void SetResendable(bool resendable);
+    // How often the transport may send the body again on a fresh connection by itself, as it
+    // does when a kept-alive connection turns out dead under the request before any answer
+    // came. None by default: a request that must not arrive twice then fails as interrupted.
+    // Each such send is a request that left: the session's observer hears of the dead one, and
+    // `resent` (optional, outliving the request) counts them, so that the caller counts every
+    // try.
+    void AllowResends(int allowed, int* resent = nullptr);
 
     class Request;
 
@@ -99,7 +101,8 @@ private:
     ProgressHandler m_progress;
     const std::atomic<bool>* m_cancel = nullptr;
     std::chrono::milliseconds m_totalTimeout{0};
-    bool m_resendable = true;
+    int m_resendsAllowed = 0;
+    int* m_resent = nullptr;
     std::unique_ptr<Request> m_request;
     bool m_answered = false;
 };

@@ -116,14 +116,18 @@ RequestResult PostWithRetries(const PostTry& attempt, const RetryPolicy& policy,
     const Clock::time_point end = start + policy.deadline;
     RequestResult result;
     for (;;) {
+        ++result.tries;
+        // The transport may send the body again itself only within the tries the policy has
+        // left, and each time counts as one.
+        int resent = 0;
         RequestControl control;
         control.cancel = cancel;
-        control.resendable = policy.repeatable;
+        control.resendsAllowed = policy.repeatable ? std::max(0, policy.tries - result.tries) : 0;
+        control.resent = &resent;
         if (limited) {
             control.totalTimeout = std::max(
                 milliseconds(1), std::chrono::duration_cast<milliseconds>(end - Clock::now()));
         }
-        ++result.tries;
         TryEnd tryEnd;
         try {
             result.answer = attempt(control);
@@ -134,6 +138,7 @@ RequestResult PostWithRetries(const PostTry& attempt, const RetryPolicy& policy,
             tryEnd.failure = error.Kind();
             result.cause = error.Cause();
         }
+        result.tries += resent;
         const TryVerdict verdict = JudgeTry(tryEnd, policy.repeatable);
         result.end = EndOf(verdict, tryEnd);
         if (verdict == TryVerdict::Sent) {

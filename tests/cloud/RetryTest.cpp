@@ -159,27 +159,39 @@ TEST_F(RequestLimits, ARefusedConnectionIsTriedAgainEvenWhenItMustNotArriveTwice
 }
 
 // A kept-alive connection that the service drops after reading the next request: the transport
-// would send that request again on a fresh connection by itself. It may do so for an upload; a
-// request that must not arrive twice fails as uncertain instead, with the one copy that left.
+// would send that request again on a fresh connection by itself. It never does: the try fails as
+// interrupted, with the one copy that left, and only the caller's own retry (counted) goes again,
+// when the request may arrive twice.
 TEST_F(RequestLimits, TheTransportSendsNothingTwiceBehindTheCallersBack) {
-    for (const bool repeatable : {true, false}) {
+    const struct {
+        bool repeatable;
+        int tries;  // allowed
+        RequestEnd end;
+        int made;  // tries of the second request
+    } cases[] = {
+        {true, 1, RequestEnd::Uncertain, 1},
+        {false, 1, RequestEnd::Uncertain, 1},
+        {true, 2, RequestEnd::Sent, 2},
+        {false, 2, RequestEnd::Uncertain, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.repeatable ? "repeatable, " : "once, ") +
+                     std::to_string(c.tries) + " tries");
         std::atomic<size_t> seen{0};
         RawHttpServer server([&](const RawHttpServer::Request&) {
             return seen++ == 1 ? Reply::Fault(Action::Close) : Reply();
         });
-        RetryPolicy policy = OneTry();
-        policy.repeatable = repeatable;
+        RetryPolicy policy;
+        policy.tries = c.tries;
+        policy.repeatable = c.repeatable;
+        policy.firstBackOff = std::chrono::milliseconds(10);
         ASSERT_TRUE(PostFormWithRetries(server.BaseUrl() + "/x", {}, session, policy).IsSent());
         const RequestResult second = PostFormWithRetries(
             server.BaseUrl() + "/x", {{"file", "IM1", PARAM_TEXT}}, session, policy);
-        EXPECT_EQ(second.tries, 1);
-        if (repeatable) {
-            EXPECT_EQ(second.end, RequestEnd::Sent);
-            EXPECT_EQ(server.Requests().size(), 3u);
-        } else {
-            EXPECT_EQ(second.end, RequestEnd::Uncertain) << second.cause;
-            EXPECT_EQ(server.Requests().size(), 2u);
-        }
+        EXPECT_EQ(second.end, c.end) << second.cause;
+        EXPECT_EQ(second.tries, c.made);
+        EXPECT_EQ(server.Requests().size(), static_cast<size_t>(1 + c.made));
+        session.CloseIdleConnections();
     }
 }
 

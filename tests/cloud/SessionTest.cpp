@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "CloudTestSupport.h"
+#include "cloud/CloudPost.h"
 #include "testkit/RawHttpServer.h"
 
 namespace {
@@ -93,15 +94,19 @@ TEST(CloudSession, ConcurrentThreadsEachGetAWorkingConnection) {
 }
 
 TEST(CloudSession, AServerThatClosedAKeptConnectionIsRetriedOnAFreshOne) {
-    // The server drops each connection after its answer without saying so; the next client
-    // must not fail on the dead pooled connection.
+    // The server drops each connection after its answer without saying so; the next request,
+    // allowed another try, must not fail on the dead pooled connection.
     RawHttpServer server([](const RawHttpServer::Request&) {
         return RawHttpServer::Reply{RawHttpServer::Action::RespondAndClose, 200, "OK", {}};
     });
     CloudSession session(ShortLimits());
     SendForm(session, server.BaseUrl() + "/x", {}, false);
-    EXPECT_EQ(SendForm(session, server.BaseUrl() + "/y", {{"a", "1", PARAM_TEXT}}, false).answer,
-              "OK");
+    RequestControl control;
+    control.resendsAllowed = 1;
+    EXPECT_EQ(
+        PostUrlEncodedForm(server.BaseUrl() + "/y", {{"a", "1", PARAM_TEXT}}, session, control)
+            .text,
+        "OK");
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].body, "a=1");

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -25,13 +26,18 @@ std::string Lower(std::string text) {
     return text;
 }
 
+// Listens on `port` (0: a free one, which `port` then holds). The address may be taken again at
+// once, while connections of an earlier listener on it are still open.
 int ListenOnLoopback(int& port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
     socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    const int reuse = 1;
+    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(fd, 64) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         throw std::runtime_error("test server cannot listen");
@@ -204,8 +210,42 @@ int RawHttpServer::ClosedPort() {
     return port;
 }
 
+void RawHttpServer::SetRefusing(bool refusing) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_wantRefusing = refusing;
+    m_changed.wait_for(guard, kWaitLimit, [&] { return m_refusing == refusing || m_stop; });
+}
+
+bool RawHttpServer::Refusing() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_refusing;
+}
+
+// On the accept thread, which alone uses the listening socket while the server runs.
+void RawHttpServer::ApplyRefusing() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_wantRefusing == m_refusing) {
+        return;
+    }
+    if (m_wantRefusing) {
+        close(m_listenFd);
+        m_listenFd = -1;
+    } else {
+        m_listenFd = ListenOnLoopback(m_port);
+    }
+    m_refusing = m_wantRefusing;
+    m_changed.notify_all();
+}
+
 void RawHttpServer::AcceptLoop() {
     while (!m_stop) {
+        ApplyRefusing();
+        if (m_listenFd < 0) {
+            std::unique_lock<std::mutex> guard(m_lock);
+            m_changed.wait_for(guard, std::chrono::milliseconds(kPollMs),
+                               [&] { return m_wantRefusing != m_refusing; });
+            continue;
+        }
         if (!WaitReadable(m_listenFd)) {
             continue;
         }
@@ -336,19 +376,45 @@ void RawHttpServer::Serve(int fd, int connection) {
             }
             break;
         }
-        std::string head = StatusLine(reply.status) + "Content-Length: " +
-                           std::to_string(reply.declaredLength >= 0
-                                              ? static_cast<std::size_t>(reply.declaredLength)
-                                              : reply.body.size()) +
-                           "\r\n";
-        for (const std::string& line : reply.extraHeaders) {
-            head += line + "\r\n";
-        }
-        if (!SendAll(fd, head + "\r\n" + reply.body) || reply.action == Action::RespondAndClose) {
+        if (!SendReply(fd, reply)) {
             break;
         }
     }
     close(fd);
+}
+
+// Sends an answer as scripted; false when the connection is to end after it.
+bool RawHttpServer::SendReply(int fd, const Reply& reply) {
+    if (reply.action == Action::Garbage) {
+        SendAll(fd, reply.body);
+        return false;
+    }
+    const std::size_t declared = reply.declaredLength >= 0
+                                     ? static_cast<std::size_t>(reply.declaredLength)
+                                     : reply.body.size();
+    std::string head =
+        StatusLine(reply.status) + "Content-Length: " + std::to_string(declared) + "\r\n";
+    for (const std::string& line : reply.extraHeaders) {
+        head += line + "\r\n";
+    }
+    head += "\r\n";
+    if (reply.action == Action::ResetInAnswer) {
+        SendAll(fd, head + reply.body.substr(0, reply.body.size() / 2));
+        linger hard{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        return false;
+    }
+    if (reply.action == Action::Drip) {
+        const std::string all = head + reply.body;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (m_stop || !SendAll(fd, all.substr(i, 1))) {
+                return false;
+            }
+            std::this_thread::sleep_for(kDripPause);
+        }
+        return true;
+    }
+    return SendAll(fd, head + reply.body) && reply.action != Action::RespondAndClose;
 }
 
 std::string FormValue(const std::string& body, const std::string& name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -12,8 +13,9 @@
 
 // A small HTTP/1.1 server for tests, on 127.0.0.1 at a free port. It records every request byte
 // for byte (request line, headers as sent, body) and answers as the test scripted: an answer, a
-// reset, a stall or a plain close. Each connection has its own thread and keeps alive until the
-// client closes it; every wait is bounded by the stop flag.
+// reset, a stall, a plain close, bytes that are not HTTP, an answer that drips in. It can also
+// stop listening for a while, so that connections are refused. Each connection has its own
+// thread and keeps alive until the client closes it; every wait is bounded by the stop flag.
 //
 // Answers come from the scripted answers (SetAnswer) first, then from the handler. The scripted
 // answers are kept under the server's lock, so a test may change them while a client (another
@@ -37,7 +39,19 @@ public:
     };
 
     // RespondAndClose answers and then drops the connection without announcing it.
-    enum class Action { Respond, RespondAndClose, Reset, Stall, Close };
+    // ResetInAnswer sends the head and the first half of the body, then resets.
+    // Garbage sends the body as it is, with no status line or head, then closes.
+    // Drip sends the answer one byte every kDripPause, then keeps the connection.
+    enum class Action {
+        Respond,
+        RespondAndClose,
+        Reset,
+        Stall,
+        Close,
+        ResetInAnswer,
+        Garbage,
+        Drip
+    };
     struct Reply {
         Action action = Action::Respond;
         int status = 200;
@@ -53,6 +67,7 @@ public:
     using Handler = std::function<Reply(const Request&)>;
 
     static constexpr std::size_t kMaxRecordedBody = 8 * 1024 * 1024;
+    static constexpr std::chrono::milliseconds kDripPause{20};
 
     // Answers every request with 200 and "OK" unless a handler is given.
     explicit RawHttpServer(Handler handler = {});
@@ -68,6 +83,12 @@ public:
     void SetAnswer(const std::string& path, Reply reply, const std::string& bodyContains = {});
     // Called once per request when its first body bytes have arrived (before the rest).
     void SetBodyStartHook(std::function<void()> hook);
+
+    // Stops listening (new connections are refused; those open go on) or listens again on the
+    // same port. Returns once it is so, so that a test (or a handler, before it answers) knows
+    // what the next connection meets.
+    void SetRefusing(bool refusing);
+    bool Refusing() const;
 
     // Ends every connection (a stalled one too) and stops taking new ones; the port then
     // refuses. Also done when the server goes.
@@ -102,10 +123,14 @@ private:
     bool WaitReadable(int fd) const;
     void Record(const Request& request);
     void NoteHangUp();
+    void ApplyRefusing();
+    bool SendReply(int fd, const Reply& reply);
 
     Handler m_handler;
     int m_listenFd = -1;
     int m_port = 0;
+    bool m_wantRefusing = false;  // under m_lock; the accept thread makes it so
+    bool m_refusing = false;      // under m_lock
     std::atomic<bool> m_stop{false};
     std::thread m_acceptThread;
 
