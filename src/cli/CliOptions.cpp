@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <set>
 
 #include "cli/CliTexts.h"
+#include "support/FileSystem.h"
 #include "upload/ExpireDays.h"
 
 namespace {
@@ -294,17 +294,16 @@ bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std
 
 bool SortSources(CliOptions& options, std::string& error) {
     for (const std::string& path : options.sources) {
-        std::string name = std::filesystem::path(path).filename().string();
+        std::string name = LastPathPart(path);
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        std::error_code ignored;
         if (name == "DICOMDIR") {
             if (!options.dicomDir.empty()) {
                 error = kCliSecondDicomDir + path;
                 return false;
             }
             options.dicomDir = path;
-        } else if (std::filesystem::is_directory(path, ignored)) {
+        } else if (IsFolder(path)) {
             options.folders.push_back(path);
         } else {
             options.files.push_back(path);

@@ -28,3 +28,18 @@ bool RegularFileSize(const std::string& path, std::uint64_t& size) {
     FileKind kind = FileKind::Other;
     return file.IsOpen() && file.Measure(kind, size) && kind == FileKind::Regular;
 }
+
+bool IsFolder(const std::string& path) {
+    CReadFile file(path);
+    FileKind kind = FileKind::Other;
+    std::uint64_t size = 0;
+    return !path.empty() && file.IsOpen() && file.Measure(kind, size) && kind == FileKind::Folder;
+}
+
+std::string LastPathPart(const std::string& path) {
+    size_t start = path.size();
+    while (start > 0 && !IsPathSeparator(path[start - 1])) {
+        --start;
+    }
+    return path.substr(start);
+}

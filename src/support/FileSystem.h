@@ -35,6 +35,11 @@ bool PathExists(const std::string& path);
 // True when the path leads, through links, to a regular file (not a folder, pipe or device).
 bool IsRegularFile(const std::string& path);
 
+// True when the path leads, through links, to a folder.
+bool IsFolder(const std::string& path);
+// The last part of a path: what follows its last separator (either one on Windows), the whole
+// path when it has none, empty when it ends in one.
+std::string LastPathPart(const std::string& path);
 // The size of what the path names, without opening it (through links on POSIX; a Windows link
 // gives its own); false when it cannot be told.
 bool PathSize(const std::string& path, std::uint64_t& size);
