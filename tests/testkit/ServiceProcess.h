@@ -10,9 +10,11 @@
 //   std::string url = service.BaseUrl();              // "http://127.0.0.1:PORT"
 //
 //   ServiceProcess failing({}, {"--fail-upload-nth", "2"});   // extra command-line options
+//   ServiceProcess fixed({}, {"--listen", "127.0.0.1:PORT"});   // a port of the test's own
 //
 // Every wait is bounded; a service that does not come up fails the test instead of hanging it.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -94,8 +96,11 @@ public:
 
 private:
     void Start() {
-        std::vector<std::string> argv = {BinaryPath(), "--listen", "127.0.0.1:0", "--data",
-                                         DataDir()};
+        std::vector<std::string> argv = {BinaryPath(), "--data", DataDir()};
+        // A free port of the system's choosing, unless the caller named one.
+        if (std::find(m_extraArgs.begin(), m_extraArgs.end(), "--listen") == m_extraArgs.end()) {
+            argv.insert(argv.end(), {"--listen", "127.0.0.1:0"});
+        }
         argv.insert(argv.end(), m_extraArgs.begin(), m_extraArgs.end());
         m_process = std::make_unique<ChildProcess>(argv, m_logs.Root() + "/service.log");
         if (!m_process->Running()) {
