@@ -232,7 +232,14 @@ private:
 };
 
 CloudService::CloudService(DataStore& store, Config config)
-    : m_store(store), m_config(std::move(config)) {}
+    : m_store(store),
+      m_config(std::move(config)),
+      m_expiry(m_store, m_config.filesDir, m_config.clock) {}
+
+// An expired code takes nothing more: its files are gone, and new ones would go unseen.
+HttpResponse CloudService::ExpiredAnswer() {
+    return TextAnswer(410, "The access code has expired");
+}
 
 std::unique_ptr<HttpExchange> CloudService::Route(const HttpRequest& req) {
     const struct {
@@ -354,6 +361,9 @@ HttpResponse CloudService::StoreUpload(UploadSink& sink) {
     if (!m_store.CodeExists(sink.AccessCode())) {
         return TextAnswer(404, "Unknown access code");
     }
+    if (m_expiry.HasExpired(sink.AccessCode())) {
+        return ExpiredAnswer();
+    }
     const std::string storedName = RandomHex(16);
     StoredUpload upload{sink.ClientFilename(),
                         sink.ContentType(),
@@ -383,13 +393,16 @@ HttpReply CloudService::AddFile(const HttpRequest&, const FormValues& form) {
     if (!m_store.CodeExists(*code)) {
         return HttpReply::Now(TextAnswer(404, "Unknown access code"));
     }
+    if (m_expiry.HasExpired(*code)) {
+        return HttpReply::Now(ExpiredAnswer());
+    }
     Registration registration{*file,
                               form.GetOr(field::kExpire, ""),
                               form.GetOr(field::kStudyUid, ""),
                               form.GetOr(field::kSeriesUid, ""),
                               form.GetOr(field::kSeriesNo, ""),
                               form.GetOr(field::kPatientId, ""),
-                              {}};
+                              DatabaseTime(m_expiry.Clock().Now())};
     return HttpReply::Now(m_store.AddRegistration(*code, registration)
                               ? TextAnswer(200, "OK")
                               : TextAnswer(500, "Could not record the file"));
@@ -399,6 +412,11 @@ HttpResponse CloudService::FilesPageFor(const HttpRequest& req) {
     const std::string code = req.Query("code");
     if (!m_store.CodeExists(code)) {
         return HtmlAnswer(404, UnknownCodePage(code));
+    }
+    // Not shown once passed, and gone now rather than at the next sweep.
+    if (m_expiry.HasExpired(code)) {
+        m_expiry.RemoveFilesOf(code);
+        return HtmlAnswer(410, ExpiredCodePage(code, m_store.ExpiryOf(code)));
     }
     return HtmlAnswer(200, FilesPage(code, m_store.Uploads(code), m_store.Registrations(code)));
 }

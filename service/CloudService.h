@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "CodeExpiry.h"
 #include "DataStore.h"
 #include "HttpExchange.h"
 #include "LoginThrottle.h"
@@ -24,11 +25,14 @@ public:
         std::string incomingDir;
         std::uint64_t maxUploadBytes = 0;
         int failUploadNth = 0;
+        ServiceClock clock;  // counts a vCD's days
     };
 
     CloudService(DataStore& store, Config config);
     // The exchange that answers this request.
     std::unique_ptr<HttpExchange> Route(const HttpRequest& request);
+    // Removes the files of every vCD whose days have passed.
+    void RemoveExpiredFiles() { m_expiry.Sweep(); }
 
 private:
     class FormExchange;
@@ -45,9 +49,11 @@ private:
     HttpResponse StoreUpload(UploadSink& sink);
     HttpResponse FilesPageFor(const HttpRequest& req);
     std::string TooLargeText() const;
+    static HttpResponse ExpiredAnswer();
 
     DataStore& m_store;
     Config m_config;
+    CodeExpiry m_expiry;
     SessionTable m_sessions;
     LoginThrottle m_throttle;
     WorkSlots m_hashSlots{2};

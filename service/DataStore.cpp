@@ -46,6 +46,30 @@ CREATE INDEX IF NOT EXISTS uploads_by_code ON uploads(code);
 CREATE INDEX IF NOT EXISTS registrations_by_code ON registrations(code);
 )sql";
 
+// A vCD code's expiry, for the code row `c`: the first registration's time plus the most days
+// asked for. Only "1" to "99" count as days; "-1" (no expiry) and anything else a client sends
+// are no request. NULL when no day was asked, or for an account's code.
+const char* const kExpiryOfCode =
+    "(CASE WHEN c.account IS NULL THEN"
+    " (SELECT datetime(MIN(r.received), '+' || ("
+    "   SELECT MAX(CAST(d.expire_days AS INTEGER)) FROM registrations d WHERE d.code = c.code"
+    "   AND (d.expire_days GLOB '[1-9]' OR d.expire_days GLOB '[1-9][0-9]')) || ' days')"
+    "  FROM registrations r WHERE r.code = c.code)"
+    " END)";
+
+const std::string kCodeSummariesSql =
+    "SELECT c.code, COALESCE(c.account, ''), c.created,"
+    " (SELECT COUNT(*) FROM uploads u WHERE u.code = c.code),"
+    " (SELECT COALESCE(SUM(u.size), 0) FROM uploads u WHERE u.code = c.code),"
+    " (SELECT COUNT(*) FROM registrations r WHERE r.code = c.code), " +
+    std::string(kExpiryOfCode) + " FROM access_codes c ORDER BY c.created, c.code";
+const std::string kExpiryOfSql =
+    "SELECT " + std::string(kExpiryOfCode) + " FROM access_codes c WHERE c.code = ?1";
+const std::string kExpiredCodesSql =
+    "SELECT code FROM (SELECT c.code, " + std::string(kExpiryOfCode) +
+    " AS expires FROM access_codes c WHERE EXISTS (SELECT 1 FROM uploads u WHERE u.code = c.code))"
+    " WHERE expires <= ?1 ORDER BY code";
+
 const int kCodeDigits = 12;
 const int kCodeAttempts = 16;
 
@@ -143,14 +167,16 @@ bool DataStore::AddRegistration(const std::string& code, const Registration& reg
     std::lock_guard<std::mutex> lock(m_mutex);
     Statement insert(m_db,
                      "INSERT INTO registrations (code, file, expire_days, study_uid, series_uid,"
-                     " series_no, patient_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+                     " series_no, patient_id, received) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7,"
+                     " COALESCE(NULLIF(?8, ''), datetime('now')))");
     insert.Bind(1, code)
         .Bind(2, registration.file)
         .Bind(3, registration.expireDays)
         .Bind(4, registration.studyUid)
         .Bind(5, registration.seriesUid)
         .Bind(6, registration.seriesNo)
-        .Bind(7, registration.patientId);
+        .Bind(7, registration.patientId)
+        .Bind(8, registration.received);
     return insert.Run();
 }
 
@@ -184,16 +210,36 @@ std::vector<Registration> DataStore::Registrations(const std::string& code) {
 
 std::vector<CodeSummary> DataStore::CodeSummaries() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Statement query(m_db,
-                    "SELECT c.code, COALESCE(c.account, ''), c.created,"
-                    " (SELECT COUNT(*) FROM uploads u WHERE u.code = c.code),"
-                    " (SELECT COALESCE(SUM(u.size), 0) FROM uploads u WHERE u.code = c.code),"
-                    " (SELECT COUNT(*) FROM registrations r WHERE r.code = c.code)"
-                    " FROM access_codes c ORDER BY c.created, c.code");
+    Statement query(m_db, kCodeSummariesSql.c_str());
     std::vector<CodeSummary> codes;
     while (query.NextRow()) {
         codes.push_back({query.Text(0), query.Text(1), query.Text(2), query.Int(3), query.Int(4),
-                         query.Int(5)});
+                         query.Int(5), query.Text(6)});
     }
     return codes;
+}
+
+std::string DataStore::ExpiryOf(const std::string& code) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Statement query(m_db, kExpiryOfSql.c_str());
+    query.Bind(1, code);
+    return query.NextRow() ? query.Text(0) : std::string();
+}
+
+std::vector<std::string> DataStore::ExpiredCodesWithFiles(const std::string& now) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Statement query(m_db, kExpiredCodesSql.c_str());
+    query.Bind(1, now);
+    std::vector<std::string> codes;
+    while (query.NextRow()) {
+        codes.push_back(query.Text(0));
+    }
+    return codes;
+}
+
+bool DataStore::RemoveUpload(const std::string& storedName) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Statement remove(m_db, "DELETE FROM uploads WHERE stored_name = ?1");
+    remove.Bind(1, storedName);
+    return remove.Run();
 }

@@ -26,7 +26,7 @@ struct Registration {
     std::string seriesUid;
     std::string seriesNo;
     std::string patientId;
-    std::string received;
+    std::string received;  // set by the caller from the service's clock; empty: the database's
 };
 
 // One access code with what arrived under it.
@@ -37,6 +37,7 @@ struct CodeSummary {
     std::int64_t files = 0;
     std::int64_t bytes = 0;
     std::int64_t registrations = 0;
+    std::string expires;  // when a vCD's files go (database time); empty: never
 };
 
 enum class AddAccountResult { Added, Exists, Failed };
@@ -62,6 +63,15 @@ public:
     std::vector<Registration> Registrations(const std::string& code);
     // Every code, oldest first.
     std::vector<CodeSummary> CodeSummaries();
+
+    // When the files of a vCD code expire, as database time: its first registration plus the
+    // largest number of days (1 to 99) that any of its registrations asked for. Empty when none
+    // asked, and always for an account's code, whose files stay.
+    std::string ExpiryOf(const std::string& code);
+    // The codes expired by `now` (database time) that still hold files.
+    std::vector<std::string> ExpiredCodesWithFiles(const std::string& now);
+    // Forgets one stored file's record; its bytes are the caller's to remove.
+    bool RemoveUpload(const std::string& storedName);
 
 private:
     // Inserts a new code owned by the account (empty: a vCD); retries on the rare collision.

@@ -90,6 +90,12 @@ std::string FilesPage(const std::string& code, const std::vector<StoredUpload>& 
            "<h2>Registered files</h2>\n" + RegistrationsTable(registrations) + kPageEnd;
 }
 
+std::string ExpiredCodePage(const std::string& code, const std::string& expired) {
+    return PageStart("Access code expired") + "<p>The files of the access code " +
+           HtmlEscape(code) + " expired on " + HtmlEscape(expired) +
+           " UTC and were removed.</p>\n" + kPageEnd;
+}
+
 std::string UnknownCodePage(const std::string& code) {
     return PageStart("Unknown access code") + "<p>No vCD or account has the access code " +
            HtmlEscape(code) + ".</p>\n" + kPageEnd;

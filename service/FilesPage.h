@@ -14,3 +14,5 @@ std::string IndexPage();
 std::string FilesPage(const std::string& code, const std::vector<StoredUpload>& uploads,
                       const std::vector<Registration>& registrations);
 std::string UnknownCodePage(const std::string& code);
+// A vCD whose days have passed: its files are gone.
+std::string ExpiredCodePage(const std::string& code, const std::string& expired);

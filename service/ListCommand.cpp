@@ -28,15 +28,18 @@ int ListCodes(DataStore& store, bool json) {
                             {"created", c.created},
                             {"files", c.files},
                             {"bytes", c.bytes},
-                            {"registrations", c.registrations}});
+                            {"registrations", c.registrations},
+                            {"expires", c.expires.empty() ? Json() : Json(c.expires)}});
         }
         PrintJson({{"codes", list}});
         return kServiceExitOk;
     }
-    TextTable table({"ACCESS CODE", "ACCOUNT", "FILES", "BYTES", "REGISTERED", "CREATED"});
+    TextTable table(
+        {"ACCESS CODE", "ACCOUNT", "FILES", "BYTES", "REGISTERED", "CREATED", "EXPIRES"});
     for (const CodeSummary& c : codes) {
         table.Add({c.code, c.account.empty() ? "(vCD)" : c.account, std::to_string(c.files),
-                   std::to_string(c.bytes), std::to_string(c.registrations), c.created});
+                   std::to_string(c.bytes), std::to_string(c.registrations), c.created,
+                   c.expires.empty() ? "never" : c.expires});
     }
     std::printf("%s", table.Text().c_str());
     return kServiceExitOk;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "CloudService.h"
@@ -118,6 +119,20 @@ unsigned FitConnections(unsigned wanted) {
                                          : static_cast<unsigned>(limit.rlim_cur / 2);
 }
 
+// Waits for SIGINT or SIGTERM, looking for expired files once a minute meanwhile.
+void WaitForStopSignal(const sigset_t& stop, const std::function<void()>& everyMinute) {
+    const timespec minute{60, 0};
+    for (;;) {
+        const int received = sigtimedwait(&stop, nullptr, &minute);
+        if (received == SIGINT || received == SIGTERM) {
+            return;
+        }
+        if (received < 0 && errno == EAGAIN) {
+            everyMinute();
+        }
+    }
+}
+
 int BoundPort(int fd) {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
@@ -171,7 +186,10 @@ int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore&
     config.incomingDir = folder.incoming;
     config.maxUploadBytes = options.maxUploadBytes;
     config.failUploadNth = options.failUploadNth;
+    config.clock = ServiceClock(options.clockFile);
     CloudService service(store, config);
+    // Whatever expired while the service was stopped goes before anyone can ask for it.
+    service.RemoveExpiredFiles();
 
     HttpServer::Limits limits;
     limits.maxPerAddress = static_cast<unsigned>(options.maxConnectionsPerAddress);
@@ -191,8 +209,7 @@ int RunServe(const ServiceOptions& options, const DataFolder& folder, DataStore&
     std::printf("%s\n", ownUrl.c_str());
     std::fflush(stdout);
 
-    int received = 0;
-    sigwait(&stop, &received);
+    WaitForStopSignal(stop, [&service] { service.RemoveExpiredFiles(); });
     server.Stop();
     return kServiceExitOk;
 }

@@ -73,6 +73,7 @@ enum OptionId {
     kData,
     kMaxUpload,
     kFailUploadNth,
+    kClockFile,
     kRealAddress,
     kAllowRemote,
     kAllowRemoteHttp,
@@ -88,6 +89,7 @@ const option kLongOptions[] = {
     {"data", required_argument, nullptr, kData},
     {"max-upload", required_argument, nullptr, kMaxUpload},
     {"fail-upload-nth", required_argument, nullptr, kFailUploadNth},
+    {"clock-file", required_argument, nullptr, kClockFile},
     {"real-address", required_argument, nullptr, kRealAddress},
     {"allow-remote", no_argument, nullptr, kAllowRemote},
     {"allow-remote-http", no_argument, nullptr, kAllowRemoteHttp},
@@ -129,6 +131,10 @@ bool TakeOption(int id, const std::string& value, ServiceOptions& options, std::
         case kFailUploadNth:
             error = "--fail-upload-nth wants a number from 1";
             return ParsePositive(value, options.failUploadNth);
+        case kClockFile:
+            options.clockFile = value;
+            error = "--clock-file wants a file";
+            return !value.empty();
         case kRealAddress:
             options.realAddress = value;
             error = "--real-address wants a URL";
@@ -234,7 +240,7 @@ bool ParseServiceOptions(int argc, const char* const* argv, ServiceOptions& opti
                 id == 'h' ? ServiceOptions::Command::Help : ServiceOptions::Command::Version;
             return true;
         }
-        if (id == kFailUploadNth && !testOptions) {
+        if ((id == kFailUploadNth || id == kClockFile) && !testOptions) {
             error = "unknown argument: " + NameOf(id);
             return false;
         }
@@ -267,6 +273,11 @@ std::string ServiceUsage(bool testOptions) {
         "with its files' count and size, or one code's files; --json prints them as JSON.\n"
         "adduser and list work beside a running service.\n"
         "\n"
+        "A vCD whose uploads asked for an expiry (1 to 99 days, the most asked for\n"
+        "winning) keeps its files that many days from its first registration; then they\n"
+        "are no longer shown and are removed, each removal logged on stderr. An account's\n"
+        "files never expire.\n"
+        "\n"
         "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:8080); port 0 picks a\n"
         "                         free port. The base URL is the first line on stdout.\n"
         "  --data DIR             data folder (default $XDG_DATA_HOME/cirrolift-service,\n"
@@ -297,7 +308,9 @@ std::string ServiceUsage(bool testOptions) {
         usage +=
             "\n"
             "Test options (never use in production):\n"
-            "  --fail-upload-nth N    answer 500 to the N-th php/uploadC.php request\n";
+            "  --fail-upload-nth N    answer 500 to the N-th php/uploadC.php request\n"
+            "  --clock-file FILE      read the time from FILE (seconds since 1970) whenever\n"
+            "                         a vCD's expiry is judged\n";
     }
     return usage;
 }

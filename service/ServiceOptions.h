@@ -26,11 +26,13 @@ struct ServiceOptions {
     std::string realAddress;
 
     int failUploadNth = 0;  // test option: answer 500 to this uploadC request (1-based)
+    std::string clockFile;  // test option: the time, as seconds since 1970, is read from here
 
     bool UsesTls() const { return !tlsCert.empty(); }
 };
 
-// The fault options that tests drive the service with (--fail-upload-nth) are taken only when
+// The options that tests drive the service with (--fail-upload-nth, --clock-file) are taken only
+// when
 // `testOptions` is set, as in the tests' own build of the program; the installed program
 // refuses them as unknown, and its usage does not name them.
 bool ParseServiceOptions(int argc, const char* const* argv, ServiceOptions& options,

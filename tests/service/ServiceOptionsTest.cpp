@@ -135,24 +135,29 @@ TEST(ServiceOptionsTest, RefusesBadOptionsAndNonLoopbackAddresses) {
 // The installed program knows no fault option, by its full name or a shortened one, and its
 // usage does not name one; everything else parses as in the tests' build.
 TEST(ServiceOptionsTest, WithoutTestOptionsTheFaultOptionIsUnknown) {
-    const std::vector<std::vector<std::string>> refused = {
-        {"--fail-upload-nth", "2"},
-        {"--fail-upload-nth=2"},
-        {"--fail", "2"},
-        {"--quiet", "--fail-upload-nth", "1"},
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{"--fail-upload-nth", "2"}, "--fail-upload-nth"},
+        {{"--fail-upload-nth=2"}, "--fail-upload-nth"},
+        {{"--fail", "2"}, "--fail-upload-nth"},
+        {{"--quiet", "--fail-upload-nth", "1"}, "--fail-upload-nth"},
+        {{"--clock-file", "/tmp/now"}, "--clock-file"},
+        {{"--clock=/tmp/now"}, "--clock-file"},
     };
-    for (const auto& args : refused) {
+    for (const auto& [args, name] : refused) {
         ServiceOptions options;
         std::string error;
         EXPECT_FALSE(Parse(args, options, error, false)) << testing::PrintToString(args);
-        EXPECT_EQ(error, "unknown argument: --fail-upload-nth") << testing::PrintToString(args);
+        EXPECT_EQ(error, "unknown argument: " + name) << testing::PrintToString(args);
         EXPECT_EQ(options.failUploadNth, 0) << testing::PrintToString(args);
+        EXPECT_EQ(options.clockFile, "") << testing::PrintToString(args);
     }
     ServiceOptions options;
     std::string error;
     EXPECT_TRUE(Parse({"--quiet", "--max-upload", "1M"}, options, error, false)) << error;
-    EXPECT_EQ(ServiceUsage(false).find("fail-upload-nth"), std::string::npos);
-    EXPECT_NE(ServiceUsage(true).find("--fail-upload-nth N"), std::string::npos);
+    for (const char* name : {"fail-upload-nth", "clock-file"}) {
+        EXPECT_EQ(ServiceUsage(false).find(name), std::string::npos) << name;
+        EXPECT_NE(ServiceUsage(true).find(std::string("--") + name), std::string::npos) << name;
+    }
 }
 
 TEST(ServiceOptionsTest, LoopbackIsAll127AndOnlyTheV6Loopback) {
