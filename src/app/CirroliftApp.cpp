@@ -22,7 +22,7 @@ const int g_uwmUpdateAccessCode =
 
 CCirroliftApp theApp;
 
-bool CCirroliftApp::InitInstance(const char* programPath) {
+bool CCirroliftApp::InitInstance(const char* programPath, const std::string& serviceUrl) {
     // main() has dealt with the command line: only the program's own path reaches the toolkit.
     int argc = 1;
     char* argv[] = {const_cast<char*>(programPath), nullptr};
@@ -35,6 +35,9 @@ bool CCirroliftApp::InitInstance(const char* programPath) {
     {
         CloudSession session;
         CCirroliftDlg dialog(session);
+        if (!serviceUrl.empty()) {
+            dialog.UseServiceAddressForSession(serviceUrl);
+        }
         dialog.exec();
     }
     m_nExitCode = 0;

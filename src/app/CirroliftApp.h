@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The application object. Start-up does little: it brings up the toolkit, runs the main window
 // modally (its modal loop is the program's only loop) and ends when that window ends. main()
 // answers --help and --version before it; beyond those there is no command line, no document
@@ -12,7 +14,8 @@ public:
     CCirroliftApp& operator=(const CCirroliftApp&) = delete;
 
     // Runs the program. Always false: there is nothing to run after the main window.
-    virtual bool InitInstance(const char* programPath);
+    // `serviceUrl`, when not empty, is the service for this session only (--service-url).
+    virtual bool InitInstance(const char* programPath, const std::string& serviceUrl = {});
 
     // The exit code of the toolkit once InitInstance has returned.
     int ExitCode() const { return m_nExitCode; }

@@ -104,6 +104,7 @@ void CCirroliftDlg::BindControls() {
     m_btnLogin = m_ui->btnLogin;
     m_btnSettings = m_ui->btnSettings;
     m_btnHistory = m_ui->btnHistory;
+    m_btnClearSources = m_ui->btnClearSources;
     m_editFolder = m_ui->editFolder;
     m_btnBrowseFile = m_ui->btnBrowseFile;
     m_btnBrowseDicomDir = m_ui->btnBrowseDicomDir;
@@ -136,6 +137,7 @@ void CCirroliftDlg::ConnectHandlers() {
         connect(box, &QCheckBox::clicked, box, [box] { box->setTristate(false); });
     }
     connect(m_btnHistory, &QToolButton::clicked, this, &CCirroliftDlg::OnHistory);
+    connect(m_btnClearSources, &QToolButton::clicked, this, &CCirroliftDlg::OnClearSources);
     connect(m_ui->btnCopyAccessCode, &QToolButton::clicked, this, &CCirroliftDlg::OnCopyAccessCode);
     // Ctrl+C copies the whole code, in its box (which would copy only a selection) and anywhere
     // in the window where no other text takes the keys.
@@ -174,7 +176,7 @@ void CCirroliftDlg::OnInitDialog() {
     SetKitBitmap(m_btnLogin, IDB_LOGIN);
     SetKitBitmap(m_btnSettings, IDB_SETTINGS);
     for (QToolButton* button : {m_btnUpload, m_btnExit, m_btnLogin, m_btnSettings, m_btnHistory,
-                                m_btnBrowseFile, m_btnBrowseDicomDir}) {
+                                m_btnBrowseFile, m_btnBrowseDicomDir, m_btnClearSources}) {
         SetKitFlat(button);
     }
 
@@ -245,6 +247,7 @@ void CCirroliftDlg::UpdateControls() {
     m_btnLogin->setEnabled(!vcd && !m_bLoginRequestOut);
     m_btnUpload->setEnabled(source && (vcd || m_login.IsLoggedIn()));
     UpdateCopyButton();
+    UpdateClearSources();
 }
 
 void CCirroliftDlg::UpdateCopyButton() {

@@ -63,6 +63,10 @@ public:
 
     bool IsUploadRunning() const;
 
+    // Uses this service address until the window closes, without storing it: the address in
+    // the settings stays the person's own unless they change it in Settings.
+    void UseServiceAddressForSession(const std::string& address);
+
     // The Upload command (the Upload button, Enter). Public so that tests can also press it
     // when the button is disabled.
     void OnUpload();
@@ -88,6 +92,9 @@ public:
     TransferSettings m_transfer = TransferSettings::ForWindow();
     // Show what will be sent, and ask, before every upload (a setting, on unless turned off).
     bool m_bShowSummary = true;
+    // Empty the source boxes by themselves after a run that sent every file (a setting, off
+    // unless turned on).
+    bool m_bClearSources = false;
 
     // Sends the files of a run of the history that did not go, under its code and to its
     // destination, as Upload sends (History..., "Send the Missing Files").
@@ -150,6 +157,15 @@ private:
     void ShowLoginCause(const LoginResult& result);
     void OnSettings();
 
+    // "Clear Sources": offered after a run that sent every file, and done by itself then when the
+    // setting asks for it.
+    void OnClearSources();
+    void UpdateClearSources();
+    void OfferClearSources(const RunRecord& record);
+    // Whether the address chosen in Settings is still the one given for this session only, so
+    // that it is not stored; a different one ends the session's address.
+    bool KeepsSessionAddress(const std::string& chosen);
+
     void FillUploadList(const CUploadJob& job);
     void OnUploadSetup(uint32_t total);
     void OnUploadAddString(uint32_t total, uint32_t index);
@@ -174,6 +190,10 @@ private:
     bool m_bCloseAfterLogin = false;
     // The user chose to cancel the running upload to close the window.
     bool m_bCloseAfterUpload = false;
+    // The last run sent every file: its sources may go.
+    bool m_bSourcesSent = false;
+    // The address given for this session only (--service-url); empty when none.
+    std::string m_strSessionAccessURL;
 
     // The controls, named as the handlers know them.
     QListWidget* m_listUpload = nullptr;
@@ -183,6 +203,7 @@ private:
     QToolButton* m_btnLogin = nullptr;
     QToolButton* m_btnSettings = nullptr;
     QToolButton* m_btnHistory = nullptr;
+    QToolButton* m_btnClearSources = nullptr;
     QToolButton* m_btnBrowseFile = nullptr;
     QToolButton* m_btnBrowseDicomDir = nullptr;
     CNewLabel* m_lblStatus = nullptr;

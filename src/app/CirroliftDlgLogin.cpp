@@ -9,6 +9,7 @@
 #include "app/UiSeams.h"
 #include "app/controls/NewLabel.h"
 #include "app/dialogs/VirtualCDLoginDlg.h"
+#include "cloud/CauseKind.h"
 
 namespace {
 
@@ -34,10 +35,13 @@ void CCirroliftDlg::ShowLoginResult(const LoginResult& result) {
         m_btnUpload->setEnabled(true);
     }
     if (!result.loginButton.empty()) {
-        m_btnLogin->setText(QString::fromStdString(result.loginButton));
+        // Alt+L presses it, whether it logs in or off.
+        m_btnLogin->setText(QStringLiteral("&") + QString::fromStdString(result.loginButton));
     }
     if (!result.message.empty()) {
-        ShowMessage(this, result.message);
+        ShowMessage(
+            this, result.message,
+            result.unreached ? CauseWithAdvice(result.cause, result.causeKind) : std::string());
     }
     // A refusal shows its box before the label changes.
     if (result.outcome == LoginOutcome::Refused) {

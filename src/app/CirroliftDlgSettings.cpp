@@ -31,6 +31,7 @@ void CCirroliftDlg::LoadSettings() {
     m_transfer.SetRetries(static_cast<int>(
         registry.ReadNumber(kValueRetries, static_cast<uint32_t>(m_transfer.Retries()))));
     m_bShowSummary = registry.ReadNumber(kValueShowSummary, m_bShowSummary ? 1u : 0u) != 0;
+    m_bClearSources = registry.ReadNumber(kValueClearSources, m_bClearSources ? 1u : 0u) != 0;
 
     m_lblLogin->SetText(QString::fromUtf8(cloudtext::kClickLoginFirst));
     m_btnUpload->setEnabled(false);
@@ -64,7 +65,7 @@ void CCirroliftDlg::ForgetServiceState() {
 
 void CCirroliftDlg::OnSettings() {
     CCloudSettingsDlg dialog(m_strAccessURL, this, m_transfer, LoadHistorySettings(),
-                             m_bShowSummary);
+                             m_bShowSummary, m_bClearSources);
     if (RunModal(dialog) != QDialog::Accepted) {
         return;
     }
@@ -76,16 +77,35 @@ void CCirroliftDlg::OnSettings() {
     m_strAccessURL = dialog.m_strCloudServer;
     m_transfer = dialog.m_transfer;
     m_bShowSummary = dialog.m_bShowSummary;
+    m_bClearSources = dialog.m_bClearSources;
     {
         CLxRegistry registry(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
-        registry.WriteString(kValueAccessURL, m_strAccessURL.c_str());
+        if (!KeepsSessionAddress(m_strAccessURL)) {
+            registry.WriteString(kValueAccessURL, m_strAccessURL.c_str());
+        }
         registry.WriteNumber(kValueParallel, static_cast<uint32_t>(m_transfer.parallel));
         registry.WriteNumber(kValueRetries, static_cast<uint32_t>(m_transfer.Retries()));
         registry.WriteNumber(kValueShowSummary, m_bShowSummary ? 1u : 0u);
+        registry.WriteNumber(kValueClearSources, m_bClearSources ? 1u : 0u);
     }
     SaveHistorySettings(dialog.m_history);
     m_lnkStorage->SetHyperlink(m_strAccessURL);
     m_lnkStorage->SetCaption(m_strAccessURL);
     m_lnkStorage->update();
     repaint();
+}
+
+void CCirroliftDlg::UseServiceAddressForSession(const std::string& address) {
+    m_strSessionAccessURL = address;
+    m_strAccessURL = address;
+    m_lnkStorage->SetHyperlink(m_strAccessURL);
+    m_lnkStorage->SetCaption(m_strAccessURL);
+}
+
+bool CCirroliftDlg::KeepsSessionAddress(const std::string& chosen) {
+    if (!m_strSessionAccessURL.empty() && chosen == m_strSessionAccessURL) {
+        return true;
+    }
+    m_strSessionAccessURL.clear();
+    return false;
 }

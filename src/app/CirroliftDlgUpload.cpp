@@ -15,12 +15,22 @@
 #include "app/controls/BrowseEdit.h"
 #include "app/controls/NewLabel.h"
 #include "app/dialogs/UploadSummaryDlg.h"
+#include "cloud/CauseKind.h"
 #include "ui_CirroliftDlg.h"
 #include "upload/UploadCommand.h"
 #include "upload/UploadMessageHandlers.h"
 #include "upload/UploadTexts.h"
 
 namespace {
+
+// Why a run failed before its first file and what to try, under the box's fixed text; nothing
+// when the cause only repeats that text.
+std::string SetupFailureDetail(const std::string& message, const RunRecord& record) {
+    if (message.find(record.setupFailure) != std::string::npos) {
+        return std::string();
+    }
+    return CauseWithAdvice(record.setupFailure, record.setupCauseKind);
+}
 
 // The list and the code box go empty while the command runs, before any box it shows.
 class WindowUploadView : public UploadCommandView {
@@ -92,6 +102,7 @@ void CCirroliftDlg::StartUploadJob() {
     m_btnUpload->setEnabled(false);
     m_btnExit->setEnabled(false);
     m_btnCancelUpload->setEnabled(true);
+    UpdateClearSources();
 }
 
 void CCirroliftDlg::OnCancelUpload() {
@@ -199,7 +210,7 @@ void CCirroliftDlg::OnUploadTerminated(uint32_t wParam, uint32_t lParam) {
     SetPlainToolTip(m_lblStatus, record.setupFailure);
     ShowFailedPaths(record);
     if (end.bFailure) {
-        ShowMessage(this, end.strMessage);
+        ShowMessage(this, end.strMessage, SetupFailureDetail(end.strMessage, record));
         m_lblStatus->SetText(QString::fromStdString(end.strStatus));
     } else {
         m_lblStatus->SetText(QString::fromStdString(end.strStatus));
@@ -207,6 +218,7 @@ void CCirroliftDlg::OnUploadTerminated(uint32_t wParam, uint32_t lParam) {
         // Back to the values of the moment Upload was pressed.
         UpdateData(false);
     }
+    OfferClearSources(record);
     UpdateControls();
     m_btnExit->setEnabled(true);
     CloseIfAskedDuringRun(wParam != 0 && lParam > 0);

@@ -21,11 +21,18 @@ UiSeams& Seams() {
 }
 
 void ShowMessage(QWidget* parent, const std::string& text) {
+    ShowMessage(parent, text, std::string());
+}
+
+void ShowMessage(QWidget* parent, const std::string& text, const std::string& detail) {
     if (Seams().message) {
         Seams().message(parent, text);
         return;
     }
     CMessageBox box(parent, kBoxTitle, QString::fromStdString(text), CMessageBox::Buttons::Ok);
+    if (!detail.empty()) {
+        box.SetDetail(QString::fromStdString(detail));
+    }
     RunModal(box);
 }
 

@@ -32,6 +32,9 @@ UiSeams& Seams();
 // A message box with OK only (and the warning icon). Without a `message` seam it is run through
 // RunModal, so a test may look at the real box.
 void ShowMessage(QWidget* parent, const std::string& text);
+// The same box with a second, smaller text under the first: the cause of a failure and what to
+// try. A `message` seam hears the first text only, as for the box without it.
+void ShowMessage(QWidget* parent, const std::string& text, const std::string& detail);
 // A message box with Yes and No (and the question icon); true for Yes. Without a `confirm` seam
 // it is run through RunModal, like ShowMessage's.
 bool AskYesNo(QWidget* parent, const std::string& text);

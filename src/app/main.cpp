@@ -1,10 +1,13 @@
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include "app/CirroliftApp.h"
+#include "cloud/CloudTexts.h"
+#include "protocol/ServiceUrl.h"
 
 namespace {
 
@@ -13,7 +16,8 @@ constexpr int kUsageError = 2;
 // Answers --help and --version and refuses anything else before the toolkit looks for a display,
 // so both work on a machine without one (the build writes the manual page from --help).
 // Sets `run` when the window should open; otherwise the result is the exit status.
-int ParseCommandLine(int argc, char** argv, bool& run) {
+// `serviceUrl` is the address given for this session, or empty.
+int ParseCommandLine(int argc, char** argv, bool& run, std::string& serviceUrl) {
     // The help text names the program as argv[0] names it; it says "cirrolift" however started.
     std::vector<char*> args(argv, argv + argc);
     char name[] = "cirrolift";
@@ -30,6 +34,11 @@ int ParseCommandLine(int argc, char** argv, bool& run) {
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("V"), QStringLiteral("version")},
                                      QStringLiteral("Show the version and exit."));
+    const QCommandLineOption service(
+        QStringLiteral("service-url"),
+        QStringLiteral("Use the service at <url> until the window closes, instead of the address\n"
+                       "in Settings, which stays as it is."),
+        QStringLiteral("url"));
     // -v was the version before the terminal programs gave -V that meaning (their -v is
     // --verbose); it still works here, unlisted.
     QCommandLineOption oldVersion(QStringLiteral("v"));
@@ -40,6 +49,7 @@ int ParseCommandLine(int argc, char** argv, bool& run) {
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(oldVersion);
+    parser.addOption(service);
     if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "cirrolift: %s\nTry 'cirrolift --help'.\n",
                      parser.errorText().toLocal8Bit().constData());
@@ -59,6 +69,14 @@ int ParseCommandLine(int argc, char** argv, bool& run) {
                      parser.positionalArguments().constFirst().toLocal8Bit().constData());
         return kUsageError;
     }
+    if (parser.isSet(service)) {
+        serviceUrl = parser.value(service).trimmed().toStdString();
+        if (!SplitServiceUrl(serviceUrl)) {
+            std::fprintf(stderr, "cirrolift: --service-url: %s\nTry 'cirrolift --help'.\n",
+                         cloudtext::kBadServiceAddress);
+            return kUsageError;
+        }
+    }
     run = true;
     return 0;
 }
@@ -67,10 +85,11 @@ int ParseCommandLine(int argc, char** argv, bool& run) {
 
 int main(int argc, char** argv) {
     bool run = false;
-    const int status = ParseCommandLine(argc, argv, run);
+    std::string serviceUrl;
+    const int status = ParseCommandLine(argc, argv, run, serviceUrl);
     if (!run) {
         return status;
     }
-    theApp.InitInstance(argv[0]);
+    theApp.InitInstance(argv[0], serviceUrl);
     return theApp.ExitCode();
 }

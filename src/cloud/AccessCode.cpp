@@ -38,6 +38,7 @@ AccessCodeAnswer AskForAccessCode(const std::string& realAddress, const std::str
     if (!result.IsSent()) {
         answer.unreached = result.answer.status == 0;
         answer.cause = result.cause;
+        answer.causeKind = result.causeKind;
         return answer;
     }
     answer.code = result.answer.text;

@@ -13,6 +13,7 @@ struct AccessCodeAnswer {
     bool unreached = false;
     // Why there is no usable code (IsAcceptedAccessCode), in one escaped line; empty when usable.
     std::string cause;
+    CauseKind causeKind = CauseKind::Other;  // what the person may try about the cause
 };
 
 // One access-code request to the real address, stamped with the local time ("a") and its check

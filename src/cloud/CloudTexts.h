@@ -32,4 +32,12 @@ inline constexpr const char* kUnusableRealAddress =
     "the real address the service gave is not an http or https address: ";  // then the answer
 inline constexpr const char* kUnusableAccessCode =
     "the access code the service gave is empty or shorter than 8 characters";
+
+// What to try, after the cause of a failed request.
+inline constexpr const char* kAdviceConnection =
+    "Check the network connection and the address in Settings.";
+inline constexpr const char* kAdviceCertificate =
+    "The service's certificate is not trusted. Check the address, or ask your administrator.";
+inline constexpr const char* kAdviceServiceFault =
+    "The Norvane Cloud reported a problem. Try again later.";
 }  // namespace cloudtext

@@ -313,7 +313,8 @@ void FormPostClient::Request::Fail(CURLcode code, const std::string& transportTe
         code = CURLE_WEIRD_SERVER_REPLY;
     }
     throw FormPostError("Request failed: " + transportText, FailureKindOf(code, connected),
-                        TransportCause(code, osErrno, m_url, m_errorText));
+                        TransportCause(code, osErrno, m_url, m_errorText),
+                        TransportCauseKind(code));
 }
 
 size_t FormPostClient::Request::OnRead(char* buffer, size_t size, size_t count, void* self) {

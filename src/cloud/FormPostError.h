@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "cloud/CauseKind.h"
 #include "support/TextRules.h"
 
 // What kind of failure ended a request, for the decision whether trying again can help and
@@ -26,15 +27,20 @@ enum class RequestFailure {
 class FormPostError : public std::runtime_error {
 public:
     explicit FormPostError(const std::string& what, RequestFailure kind = RequestFailure::Local,
-                           const std::string& cause = std::string())
+                           const std::string& cause = std::string(),
+                           CauseKind causeKind = CauseKind::Other)
         : std::runtime_error(what),
           m_kind(kind),
-          m_cause(EscapeControlChars(cause.empty() ? what : cause)) {}
+          m_cause(EscapeControlChars(cause.empty() ? what : cause)),
+          m_causeKind(causeKind) {}
 
     RequestFailure Kind() const { return m_kind; }
     const std::string& Cause() const { return m_cause; }
+    // What the person may try about it (see AdviceFor).
+    CauseKind CauseKindOf() const { return m_causeKind; }
 
 private:
     RequestFailure m_kind;
     std::string m_cause;
+    CauseKind m_causeKind;
 };

@@ -57,10 +57,12 @@ LoginAnswer SendLoginRequest(const std::string& realAddress, const std::string& 
                                                                           : LoginReply::Refused;
         if (!answer.IsSuccess() && !IsRefusalStatus(answer.status)) {
             result.cause = AnsweredCause(answer.status, url);
+            result.causeKind = CauseKindOfStatus(answer.status);
         }
     } catch (const FormPostError& error) {
         result.reply = LoginReply::ClientFailure;
         result.cause = error.Cause();
+        result.causeKind = error.CauseKindOf();
     }
     return result;
 }

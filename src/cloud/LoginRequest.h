@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cloud/CauseKind.h"
 #include "cloud/CloudSession.h"
 
 enum class LoginReply {
@@ -18,6 +19,7 @@ struct LoginAnswer {
     // came, or one with a status outside 2xx other than 401, 403 and 429, which carry a refusal),
     // in one escaped line; empty otherwise.
     std::string cause;
+    CauseKind causeKind = CauseKind::Other;  // what the person may try about the cause
 };
 
 // The login request: a url-encoded post of "UN" and "PS" to the real address's login endpoint.

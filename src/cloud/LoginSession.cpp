@@ -17,6 +17,7 @@ LoginResult LoginSession::ResolveRealAddress(const std::string& serviceAddress) 
             m_shared.SetRealAddress(resolved.address);
         }
         result.cause = resolved.cause;
+        result.causeKind = resolved.causeKind;
     }
     if (m_shared.GetRealAddress().empty()) {
         result.outcome = LoginOutcome::NoConnection;
@@ -60,6 +61,7 @@ LoginResult LoginSession::FinishLogIn(const LoginExchange& exchange) {
     m_strUserName = exchange.userName;
     result.answer = exchange.answer.text;
     result.cause = exchange.answer.cause;
+    result.causeKind = exchange.answer.causeKind;
     result.unreached = !result.cause.empty();
     if (exchange.answer.reply == LoginReply::ClientFailure) {
         result.outcome = LoginOutcome::ClientFailure;

@@ -29,7 +29,8 @@ struct LoginResult {
     // The service could not be reached, or answered the login with a status outside 2xx: a
     // failure of the connection rather than the service's refusal, whatever the outcome shows.
     bool unreached = false;
-    std::string cause;  // why, in one escaped line, when unreached
+    std::string cause;                       // why, in one escaped line, when unreached
+    CauseKind causeKind = CauseKind::Other;  // what the person may try about the cause
 };
 
 // The requests of one login attempt and what they brought back, not yet taken into the session.

@@ -133,16 +133,19 @@ RequestResult PostWithRetries(const PostTry& attempt, const RetryPolicy& policy,
             result.answer = attempt(control);
             tryEnd.status = result.answer.status;
             result.cause = AnsweredCause(result.answer.status, watch.url);
+            result.causeKind = CauseKindOfStatus(result.answer.status);
         } catch (const FormPostError& error) {
             result.answer = PostAnswer();
             tryEnd.failure = error.Kind();
             result.cause = error.Cause();
+            result.causeKind = error.CauseKindOf();
         }
         result.tries += resent;
         const TryVerdict verdict = JudgeTry(tryEnd, policy.repeatable);
         result.end = EndOf(verdict, tryEnd);
         if (verdict == TryVerdict::Sent) {
             result.cause.clear();
+            result.causeKind = CauseKind::Other;
         }
         if (verdict != TryVerdict::Retry || result.tries >= policy.tries) {
             return result;
@@ -161,6 +164,7 @@ RequestResult PostWithRetries(const PostTry& attempt, const RetryPolicy& policy,
             // Stopped between tries: the last try's verdict said the service did not take it.
             result.end = RequestEnd::Cancelled;
             result.cause = cloudtext::kRequestCancelled;
+            result.causeKind = CauseKind::Other;
             return result;
         }
     }

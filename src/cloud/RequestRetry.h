@@ -76,7 +76,8 @@ struct RequestResult {
     RequestEnd end = RequestEnd::Local;
     PostAnswer answer;  // the last answer, when one came (status 0 otherwise)
     std::string cause;  // why it was not sent, in one escaped line for people; empty when sent
-    int tries = 0;      // requests that left, every retry counted
+    CauseKind causeKind = CauseKind::Other;  // what the person may try about the cause
+    int tries = 0;                           // requests that left, every retry counted
 
     bool IsSent() const { return end == RequestEnd::Sent; }
     // The service could not be reached or stopped answering: counts toward giving up on it.

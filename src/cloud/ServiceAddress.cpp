@@ -32,6 +32,7 @@ RealAddressLookup LookUpRealAddress(const std::string& serviceAddress, CloudSess
     RealAddressLookup lookup;
     if (!result.IsSent()) {
         lookup.cause = result.cause;  // an error page is not an address, whatever it says
+        lookup.causeKind = result.causeKind;
         return lookup;
     }
     lookup.address = RealAddressFromAnswer(result.answer.text);

@@ -14,6 +14,7 @@ struct RealAddressLookup {
     bool usable = false;
     // Why there is no usable address, in one escaped line for people; empty when usable.
     std::string cause;
+    CauseKind causeKind = CauseKind::Other;  // what the person may try about the cause
 };
 
 // Asks the service address for the real address, the base of every other request. Empty when

@@ -107,6 +107,26 @@ std::string TransportCause(CURLcode code, long osErrno, const std::string& url,
     return cause;
 }
 
+CauseKind TransportCauseKind(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_OPERATION_TIMEDOUT:
+            return CauseKind::Connection;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return CauseKind::Certificate;
+        default:
+            return CauseKind::Other;
+    }
+}
+
 std::string TransportText(CURLcode code, const std::string& url, const std::string& errorText) {
     // The error buffer usually ends in the code's own name; it is then enough on its own.
     const std::string name = curl_easy_strerror(code);

@@ -7,7 +7,7 @@
 #include "support/Prompter.h"
 
 std::string MakePatientConfirmation(const std::vector<std::string>& patientNames) {
-    std::string text = kPatientsFoundHead;
+    std::string text = kPatientsFoundHead + std::to_string(patientNames.size()) + "\n";
     for (const std::string& name : patientNames) {
         text += name;
         text += '\n';

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cloud/CauseKind.h"
+
 // One record of a run, filled by the worker as it goes and read by every front end: the window's
 // list and end box, the terminal's text, the JSON report and the history of runs.
 
@@ -56,8 +58,9 @@ struct RunRecord {
     std::string accessCode;  // empty until known
     int expireDays = -1;     // -1: no expiry
     RunEnd end = RunEnd::NotStarted;
-    std::string setupFailure;       // the cause, when end == SetupFailed
-    std::vector<FileRecord> files;  // in upload order
+    std::string setupFailure;                     // the cause, when end == SetupFailed
+    CauseKind setupCauseKind = CauseKind::Other;  // what the person may try about that cause
+    std::vector<FileRecord> files;                // in upload order
     std::vector<UnreadablePath> unreadable;
 
     // Files with that outcome.

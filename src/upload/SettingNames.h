@@ -17,3 +17,5 @@ inline constexpr const char* kValueHistory = "History";
 inline constexpr const char* kValueHistoryDays = "HistoryDays";
 // Whether the summary of what will be sent is shown before every upload (1) or not (0).
 inline constexpr const char* kValueShowSummary = "ShowSummary";
+// Whether the window empties its source boxes after a run that sent every file (1) or not (0).
+inline constexpr const char* kValueClearSources = "ClearSources";

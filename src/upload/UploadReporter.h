@@ -38,6 +38,7 @@ struct UploadSetupFailure {
     // carry a request. A front end may file this as a failed connection whatever nError says.
     bool bUnreached = false;
     std::string strCause;  // one line, control characters escaped: "connection refused (...)"
+    CauseKind causeKind = CauseKind::Other;  // what the person may try about the cause
 };
 
 // The receiver of the worker's notifications: the main window, the command line, or a test.

@@ -45,7 +45,7 @@ private:
     void BeginRecord();
     void EndRecord(RunEnd end, const std::string& setupFailure = std::string());
     bool Setup();
-    void FailSetup(uint32_t error, bool unreached, const std::string& cause);
+    void FailSetup(uint32_t error, bool unreached, const std::string& cause, CauseKind kind);
     RetryPolicy SetupPolicy(std::chrono::steady_clock::time_point start) const;
 
     CUploadJob& m_job;
@@ -99,13 +99,15 @@ RetryPolicy UploadRun::SetupPolicy(std::chrono::steady_clock::time_point start) 
 
 // A run cancelled before its first file ends as one that sent none of them, so that the front
 // end says it was cancelled rather than blaming the service.
-void UploadRun::FailSetup(uint32_t error, bool unreached, const std::string& cause) {
+void UploadRun::FailSetup(uint32_t error, bool unreached, const std::string& cause,
+                          CauseKind kind) {
     if (m_job.m_bCancel.load() && !m_job.m_files.empty()) {
         const auto total = static_cast<uint32_t>(m_job.m_files.size());
         EndRecord(RunEnd::Cancelled);
         SendTerminated(total, 0);
     } else {
-        m_owner.OnUploadSetupFailed(UploadSetupFailure{error, unreached, cause});
+        m_owner.OnUploadSetupFailed(UploadSetupFailure{error, unreached, cause, kind});
+        m_record.setupCauseKind = kind;
         EndRecord(RunEnd::SetupFailed, cause);
         SendTerminated(0, error);
     }
@@ -129,7 +131,7 @@ bool UploadRun::Setup() {
         // Stored even when empty, so that the next upload asks again.
         strings.SetRealAddress(m_strAddress);
         if (m_strAddress.empty()) {
-            FailSetup(UPLOAD_ERROR_CONNECT, true, lookup.cause);
+            FailSetup(UPLOAD_ERROR_CONNECT, true, lookup.cause, lookup.causeKind);
             return false;
         }
     }
@@ -141,13 +143,14 @@ bool UploadRun::Setup() {
         } else {
             answer.unreached = true;
             answer.cause = lookup.cause;
+            answer.causeKind = lookup.causeKind;
         }
         m_strCode = answer.code;
         strings.SetAccessCode(m_strCode);
         Send(UploadMessage::DEVEDAZIDID_UWM_UPDATE_ACCESS_CODE_MSG, 0, 0);
         // Only a code asked for now is measured; one the front end already held is trusted.
         if (!answer.cause.empty()) {
-            FailSetup(UPLOAD_ERROR_ACCESS_CODE, answer.unreached, answer.cause);
+            FailSetup(UPLOAD_ERROR_ACCESS_CODE, answer.unreached, answer.cause, answer.causeKind);
             return false;
         }
     }

@@ -116,7 +116,7 @@ TEST_F(CliProgramTest, StopsBeforeSendingWithTheRightStatus) {
           CIRROLIFT_FUZZ_FOUND_DIR "/dicomdir_import/overlong-record-type"},
          {},
          7,
-         "Following patient(s) found:\n\n do you want to proceed?"},
+         "Following patient(s) found: 0\n\n do you want to proceed?"},
     };
     for (const StopCase& c : cases) {
         const ProgramRun run = Run(Service(c.args), std::string(), c.env);
@@ -140,7 +140,7 @@ TEST_F(CliProgramTest, DryRunListsInUploadOrderAndSendsNothing) {
     const ProgramRun answeredYes = Run(args, "yes please\n");
     EXPECT_EQ(answeredYes.exitCode, 0);
     EXPECT_EQ(answeredYes.out, listed);
-    EXPECT_NE(answeredYes.err.find("Following patient(s) found:\nDOE^JOHN\nROE^JANE\n\n do you "
+    EXPECT_NE(answeredYes.err.find("Following patient(s) found: 2\nDOE^JOHN\nROE^JANE\n\n do you "
                                    "want to proceed?"),
               std::string::npos);
 

@@ -128,7 +128,7 @@ TEST_F(CliUploadTest, DicomDirAloneAfterTheAnswerYes) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("\nSent 2 of 2\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.err,
-              "Following patient(s) found:\nDOE^JOHN\nROE^JANE\n\n do you want to proceed? "
+              "Following patient(s) found: 2\nDOE^JOHN\nROE^JANE\n\n do you want to proceed? "
               "[y/N] ");
     const std::string page = FilesPage(AccessCodeIn(run.out));
     EXPECT_EQ(Count(page, "<td>" + tree.Path("cd/IMAGES/IM1") + "</td>"), 1u) << page;

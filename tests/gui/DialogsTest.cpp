@@ -188,6 +188,45 @@ TEST_P(MessageBoxKind, ATallTextScrollsWithinTheScreen) {
     });
 }
 
+// A long list of patients is read with the keyboard too, while the buttons keep the focus.
+TEST_P(MessageBoxKind, ATallTextScrollsWithTheKeyboard) {
+    const BoxKind& c = GetParam();
+    std::string text = "Following patient(s) found: 300\n";
+    for (int i = 1; i <= 300; ++i) {
+        text += "PATIENT^" + std::to_string(i) + "\n";
+    }
+    Show(c.yesNo, text, [&](CMessageBox& box) {
+        QScrollBar* bar = box.TextArea()->verticalScrollBar();
+        // The keys go where the focus is: on the default button.
+        QPushButton* defaultButton = nullptr;
+        for (QAbstractButton* button : box.ButtonBox()->buttons()) {
+            auto* push = qobject_cast<QPushButton*>(button);
+            defaultButton = push && push->isDefault() ? push : defaultButton;
+        }
+        EXPECT_NE(defaultButton, nullptr);
+        const int line = box.fontMetrics().lineSpacing();
+        const struct {
+            Qt::Key key;
+            std::function<int(int before)> after;
+        } steps[] = {
+            {Qt::Key_PageDown, [&](int before) { return before + bar->pageStep(); }},
+            {Qt::Key_Down, [&](int before) { return before + line; }},
+            {Qt::Key_Up, [&](int before) { return before - line; }},
+            {Qt::Key_PageUp, [&](int before) { return before - bar->pageStep(); }},
+            {Qt::Key_End, [&](int) { return bar->maximum(); }},
+            {Qt::Key_Home, [&](int) { return 0; }},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.key);
+            const int expected = step.after(bar->value());
+            QTest::keyClick(defaultButton, step.key);
+            EXPECT_EQ(bar->value(), expected);
+        }
+        EXPECT_GT(bar->maximum(), bar->pageStep());
+        return static_cast<int>(QDialog::Accepted);
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, MessageBoxKind,
                          ::testing::Values(BoxKind{"OkOnly", false, QMessageBox::Warning,
                                                    QDialogButtonBox::Ok},

@@ -72,7 +72,7 @@ TEST_F(MainWindowDicomDirTest, ManyPatientsScrollInsideTheScreen) {
         QApplication::processEvents();
         looked = true;
         EXPECT_EQ(box.Text().toStdString(),
-                  "Following patient(s) found:\n" + names + "\n do you want to proceed?");
+                  "Following patient(s) found: 80\n" + names + "\n do you want to proceed?");
         EXPECT_EQ(box.IconKind(), QMessageBox::Question);
         EXPECT_LE(box.frameGeometry().height(), box.screen()->availableGeometry().height());
         EXPECT_TRUE(box.TextArea()->verticalScrollBar()->isVisible());

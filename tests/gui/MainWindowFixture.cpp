@@ -27,7 +27,11 @@ QString MainWindowTest::Text(const char* name) const {
         return edit->text();
     }
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        return button->text();
+        // As it reads: the "&" that marks the Alt key's letter is not shown.
+        QString shown = button->text();
+        return shown.replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+            .remove(QLatin1Char('&'))
+            .replace(QLatin1Char('\x01'), QLatin1Char('&'));
     }
     return QString();
 }

@@ -49,6 +49,9 @@ TEST(WindowProgramTest, RefusesWhatItDoesNotTakeBeforeAnyWindow) {
         {{"--no-such-option"}, "Unknown option 'no-such-option'"},
         {{"study.dcm"}, "unexpected argument 'study.dcm'"},
         {{"-platform", "offscreen"}, "Unknown option 'platform'"},
+        {{"--service-url", "htp//127.0.0.1:18431"},
+         "--service-url: The address must start with http:// or https:// and name a host."},
+        {{"--service-url"}, "Missing value after '--service-url'"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = RunWindowProgram(c.args);

@@ -13,7 +13,7 @@ namespace {
 using Files = std::vector<std::string>;
 
 const char kTwoPatients[] =
-    "Following patient(s) found:\nDOE^JOHN\nROE^JANE\n\n do you want to proceed?";
+    "Following patient(s) found: 2\nDOE^JOHN\nROE^JANE\n\n do you want to proceed?";
 
 // The media's files in tree order: patient, study, series, document; the PR file is left out.
 Files BasicFiles(const std::string& folder) {
@@ -24,9 +24,9 @@ Files BasicFiles(const std::string& folder) {
 TEST(MakePatientConfirmationTest, PutsEachNameOnALineOfItsOwn) {
     EXPECT_EQ(MakePatientConfirmation({"DOE^JOHN", "ROE^JANE"}), kTwoPatients);
     EXPECT_EQ(MakePatientConfirmation({"", "A"}),
-              "Following patient(s) found:\n\nA\n\n do you want to proceed?");
+              "Following patient(s) found: 2\n\nA\n\n do you want to proceed?");
     EXPECT_EQ(MakePatientConfirmation({}),
-              "Following patient(s) found:\n\n do you want to proceed?");
+              "Following patient(s) found: 0\n\n do you want to proceed?");
 }
 
 class DicomDirSourceTest : public ::testing::Test {
@@ -77,7 +77,7 @@ TEST_F(DicomDirSourceTest, AsksAboutNoPatientsForAFileThatIsNoDicomDir) {
     ScriptedPrompter yes({}, true);
     Files files;
     EXPECT_TRUE(AddDicomDirFiles(files, dir.Path("DICOMDIR"), yes));
-    EXPECT_EQ(yes.asked, Files{"Following patient(s) found:\n\n do you want to proceed?"});
+    EXPECT_EQ(yes.asked, Files{"Following patient(s) found: 0\n\n do you want to proceed?"});
     EXPECT_TRUE(files.empty());
 }
 

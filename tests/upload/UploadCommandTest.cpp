@@ -120,7 +120,7 @@ TEST_F(UploadCommandTest, FillsFileThenFolderThenDicomDirKeepingDuplicates) {
     EXPECT_EQ(result.job->m_files, (Files{tree.Path("study/IM2.dcm"), tree.Path("study/IM1.dcm"),
                                           tree.Path("study/IM2.dcm"), tree.Path("cd/IMAGES/IM1"),
                                           tree.Path("cd/IMAGES/IM2")}));
-    EXPECT_EQ(yes.asked, Files{"Following patient(s) found:\nDOE^JOHN\nROE^JANE\n\n do you want to "
+    EXPECT_EQ(yes.asked, Files{"Following patient(s) found: 2\nDOE^JOHN\nROE^JANE\n\n do you want to "
                                "proceed?"});
     EXPECT_TRUE(yes.informed.empty());
 }

@@ -73,18 +73,22 @@ void CNewLabel::paintEvent(QPaintEvent*) {
     const QFontMetrics metrics(font());
     const QStringList lines = text().split(QLatin1Char('\n'));
     const int lineHeight = metrics.height();
+    // A caption that names a field's key (it has a buddy) shows its "&" as the underlined letter;
+    // any other text, such as a service's answer on the status line, is shown as it is.
+    const int flags = Qt::AlignLeft | Qt::AlignTop | (buddy() ? Qt::TextShowMnemonic : 0);
     int y = BlockTop(alignment(), height(), lineHeight * int(lines.size()));
     for (const QString& line : lines) {
-        const QRect box(LineLeft(alignment(), width(), metrics.horizontalAdvance(line)), y,
-                        metrics.horizontalAdvance(line) + 1, lineHeight);
+        const int lineWidth = buddy() ? metrics.size(flags, line).width()
+                                      : metrics.horizontalAdvance(line);
+        const QRect box(LineLeft(alignment(), width(), lineWidth), y, lineWidth + 1, lineHeight);
         if (isEnabled()) {
             painter.setPen(m_crText);
-            painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, line);
+            painter.drawText(box, flags, line);
         } else {
             painter.setPen(palette().color(QPalette::Light));
-            painter.drawText(box.translated(1, 1), Qt::AlignLeft | Qt::AlignTop, line);
+            painter.drawText(box.translated(1, 1), flags, line);
             painter.setPen(palette().color(QPalette::Dark));
-            painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, line);
+            painter.drawText(box, flags, line);
         }
         y += lineHeight;
     }

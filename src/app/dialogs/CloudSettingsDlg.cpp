@@ -9,12 +9,14 @@
 
 CCloudSettingsDlg::CCloudSettingsDlg(const std::string& address, QWidget* parent,
                                      const TransferSettings& transfer,
-                                     const HistorySettings& history, bool showSummary)
+                                     const HistorySettings& history, bool showSummary,
+                                     bool clearSources)
     : CKitDialog(parent),
       m_strCloudServer(address),
       m_transfer(transfer),
       m_history(history),
       m_bShowSummary(showSummary),
+      m_bClearSources(clearSources),
       m_ui(std::make_unique<Ui::CCloudSettingsDlg>()) {
     m_ui->setupUi(this);
     connect(m_ui->btnOk, &QAbstractButton::clicked, this, &CCloudSettingsDlg::accept);
@@ -30,6 +32,7 @@ CCloudSettingsDlg::CCloudSettingsDlg(const std::string& address, QWidget* parent
     m_ui->spinHistoryDays->setRange(kMinHistoryDays, kMaxHistoryDays);
     m_ui->spinHistoryDays->setValue(ClampHistoryDays(m_history.days));
     m_ui->checkShowSummary->setChecked(m_bShowSummary);
+    m_ui->checkClearSources->setChecked(m_bClearSources);
     for (CNewLabel* label : {m_ui->lblParallel, m_ui->lblRetries, m_ui->lblHistoryDays}) {
         label->SetTextColor(CNewLabel::CaptionColour()).SetFontBold(true);
     }
@@ -58,5 +61,6 @@ void CCloudSettingsDlg::accept() {
     m_history.enabled = m_ui->checkHistory->isChecked();
     m_history.days = m_ui->spinHistoryDays->value();
     m_bShowSummary = m_ui->checkShowSummary->isChecked();
+    m_bClearSources = m_ui->checkClearSources->isChecked();
     CKitDialog::accept();
 }

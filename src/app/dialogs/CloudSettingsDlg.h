@@ -12,21 +12,23 @@ class CCloudSettingsDlg;
 }
 
 // Edits the service address, the transfer values (files at once, further tries of a request),
-// the history's (kept or not, for how many days) and whether the summary is shown before an
-// upload. OK hands them back; the caller stores them.
+// the history's (kept or not, for how many days), whether the summary is shown before an
+// upload and whether the sources are emptied after a run that sent everything. OK hands them
+// back; the caller stores them.
 class CCloudSettingsDlg : public CKitDialog {
     Q_OBJECT
 public:
     CCloudSettingsDlg(const std::string& address, QWidget* parent,
                       const TransferSettings& transfer = TransferSettings::ForWindow(),
-                      const HistorySettings& history = HistorySettings(),
-                      bool showSummary = true);
+                      const HistorySettings& history = HistorySettings(), bool showSummary = true,
+                      bool clearSources = false);
     ~CCloudSettingsDlg() override;
 
     std::string m_strCloudServer;
     TransferSettings m_transfer;
     HistorySettings m_history;
     bool m_bShowSummary;
+    bool m_bClearSources;  // empty the sources after a run that sent every file
 
     void accept() override;
 

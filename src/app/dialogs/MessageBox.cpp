@@ -56,6 +56,8 @@ CMessageBox::CMessageBox(QWidget* parent, const QString& caption, const QString&
     m_pScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pScroll->setWidget(m_pText);
     m_pScroll->setFocusPolicy(Qt::NoFocus);
+    // A line at a time for the arrows, as in a list.
+    m_pScroll->verticalScrollBar()->setSingleStep(m_pText->fontMetrics().lineSpacing());
 
     m_pButtons =
         new QDialogButtonBox(buttons == Buttons::Ok ? QDialogButtonBox::Ok
@@ -69,17 +71,45 @@ CMessageBox::CMessageBox(QWidget* parent, const QString& caption, const QString&
                                                                         : QDialogButtonBox::No);
     first->setDefault(true);
     first->setFocus();
+    // The buttons would take the arrows to move between themselves; the text takes them first.
+    for (QAbstractButton* button : m_pButtons->buttons()) {
+        button->installEventFilter(this);
+    }
 
     m_pLayout = new QGridLayout(this);
     m_pLayout->addWidget(icon, 0, 0);
     m_pLayout->addWidget(m_pScroll, 0, 1);
-    m_pLayout->addWidget(m_pButtons, 1, 0, 1, 2);
+    // Row 1 is kept for the detail text.
+    m_pLayout->addWidget(m_pButtons, 2, 0, 1, 2);
     m_pLayout->setSizeConstraint(QLayout::SetFixedSize);
     FitToScreen();
 }
 
 QString CMessageBox::Text() const {
     return m_pText->text();
+}
+
+void CMessageBox::SetDetail(const QString& detail) {
+    if (m_pDetail == nullptr) {
+        m_pDetail = new QLabel(this);
+        m_pDetail->setObjectName(QStringLiteral("labelDetail"));
+        m_pDetail->setTextFormat(Qt::PlainText);
+        m_pDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_pDetail->setWordWrap(true);
+        m_pLayout->addWidget(m_pDetail, 1, 1);
+    }
+    m_pDetail->setText(detail);
+    // As wide as the text above, or as the wrap width when the detail is the longer one.
+    const QFontMetrics metrics(m_pDetail->font());
+    const int widest = metrics.boundingRect(QRect(0, 0, 100000, 100000), 0, detail).width();
+    const int wrapWidth = metrics.averageCharWidth() * kMaxTextWidthChars;
+    m_pDetail->setFixedWidth(std::max({std::min(widest, wrapWidth), m_pText->width(), 1}));
+    m_pDetail->setFixedHeight(m_pDetail->heightForWidth(m_pDetail->width()));
+    FitToScreen();
+}
+
+QString CMessageBox::Detail() const {
+    return m_pDetail != nullptr ? m_pDetail->text() : QString();
 }
 
 void CMessageBox::showEvent(QShowEvent* event) {
@@ -96,8 +126,10 @@ void CMessageBox::FitToScreen() {
     // Room for the title bar, which the window system adds outside the box.
     const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     const QMargins margins = m_pLayout->contentsMargins();
-    const int chrome = titleBar + margins.top() + margins.bottom() +
-                       std::max(m_pLayout->verticalSpacing(), 0) + m_pButtons->sizeHint().height();
+    const int chrome =
+        titleBar + margins.top() + margins.bottom() + std::max(m_pLayout->verticalSpacing(), 0) +
+        m_pButtons->sizeHint().height() +
+        (m_pDetail != nullptr ? m_pDetail->height() + m_pLayout->verticalSpacing() : 0);
     const int textHeight = m_pText->height();
     const int room = std::max(available - chrome, 3 * m_pText->fontMetrics().lineSpacing());
     const bool scrolls = textHeight > room;
@@ -107,7 +139,48 @@ void CMessageBox::FitToScreen() {
         std::min(textHeight, room));
 }
 
+// The keys that move through a text taller than the box, while the buttons keep the focus (and
+// Enter and Space).
+bool CMessageBox::ScrollByKey(int key) {
+    QScrollBar* bar = m_pScroll->verticalScrollBar();
+    switch (key) {
+        case Qt::Key_Up:
+            bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            return true;
+        case Qt::Key_Down:
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            return true;
+        case Qt::Key_PageUp:
+            bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+            return true;
+        case Qt::Key_PageDown:
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            return true;
+        case Qt::Key_Home:
+            bar->triggerAction(QAbstractSlider::SliderToMinimum);
+            return true;
+        case Qt::Key_End:
+            bar->triggerAction(QAbstractSlider::SliderToMaximum);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CMessageBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && ScrollByKey(key->key())) {
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void CMessageBox::keyPressEvent(QKeyEvent* event) {
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && ScrollByKey(event->key())) {
+        return;
+    }
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
         for (QAbstractButton* button : m_pButtons->buttons()) {
             const QKeyCombination withAlt(Qt::AltModifier, static_cast<Qt::Key>(event->key()));

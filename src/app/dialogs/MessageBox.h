@@ -22,6 +22,10 @@ public:
 
     QMessageBox::Icon IconKind() const { return m_icon; }
     QString Text() const;
+    // A second text under the first, in the platform's smaller informative style: why, and what
+    // to try. Empty until set.
+    void SetDetail(const QString& detail);
+    QString Detail() const;
     QDialogButtonBox* ButtonBox() const { return m_pButtons; }
     QScrollArea* TextArea() const { return m_pScroll; }
 
@@ -29,13 +33,16 @@ protected:
     void showEvent(QShowEvent* event) override;
     // Y and N (the buttons' mnemonics) answer without Alt, as in the platform's boxes.
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FitToScreen();
+    bool ScrollByKey(int key);
 
     QMessageBox::Icon m_icon;
     QGridLayout* m_pLayout = nullptr;
     QLabel* m_pText = nullptr;
+    QLabel* m_pDetail = nullptr;
     QScrollArea* m_pScroll = nullptr;
     QDialogButtonBox* m_pButtons = nullptr;
 };
