@@ -132,7 +132,7 @@ TEST_F(UploaderUnderWineTest, ADicomDirInAFolderWithANonAsciiName) {
 
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err,
-              "Following patient(s) found:\nDOE^JOHN\nROE^JANE\n\n do you want to proceed? "
+              "Following patient(s) found: 2\nDOE^JOHN\nROE^JANE\n\n do you want to proceed? "
               "[y/N] ");
     EXPECT_NE(run.out.find("\nSent 2 of 2\n"), std::string::npos) << run.out;
     const std::string page = FilesPage(AccessCodeIn(run.out));
