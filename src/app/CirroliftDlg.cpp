@@ -77,7 +77,7 @@ CCirroliftDlg::CCirroliftDlg(CloudSession& session)
       m_strAccessURL(CIRROLIFT_DEFAULT_SERVICE_URL),
       m_ui(std::make_unique<Ui::CCirroliftDlg>()),
       m_hIcon(AppIcon()),
-      m_pReporter(std::make_unique<CWindowReporter>(this)) {
+      m_pReporter(std::make_unique<CWindowReporter>(this, &m_runProgress)) {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -324,6 +324,12 @@ bool CCirroliftDlg::IsUploadRunning() const {
 }
 
 void CCirroliftDlg::reject() {
+    if (m_pGathering != nullptr) {
+        // Nothing has gone yet: the gathering stops, and the window closes once it has.
+        m_bCloseAfterUpload = true;
+        StopGathering();
+        return;
+    }
     if (IsUploadRunning()) {
         // The worker still reports to this window, so it stays until the run has ended.
         // The run goes on while the question is up; when it has ended meanwhile, its own

@@ -10,12 +10,17 @@
 #include "app/dialogs/KitDialog.h"
 #include "cloud/LoginSession.h"
 #include "scan/FolderScan.h"
+#include "upload/RunProgress.h"
 #include "upload/RunRecord.h"
 #include "upload/TransferSettings.h"
 #include "upload/UploadStrings.h"
 #include "upload/UploadThread.h"
 
 class CBrowseEdit;
+class Prompter;
+class UploadCommandView;
+struct UploadCommandInput;
+struct UploadCommandResult;
 class CHyperlinkStatic;
 class CNewLabel;
 class CUpDownControl;
@@ -31,6 +36,7 @@ class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QRadioButton;
+class QTimer;
 class QToolButton;
 struct CUploadJob;
 
@@ -144,6 +150,14 @@ private:
     // reporter (the running one stays while a run goes on).
     UploadReporter& ReporterForNextRun();
     void StartUploadJob();
+    void RefuseUploadWhileBusy();
+    // Runs the Upload command on a thread of its own while the window shows the count of files
+    // found and takes Cancel; its questions come to this thread.
+    UploadCommandResult GatherOffThread(UploadCommandInput& state, UploadReporter& owner,
+                                        Prompter& prompter, UploadCommandView& view);
+    // Null when the command is not gathering: the controls come back.
+    void ShowGathering(ScanProgress* progress);
+    void StopGathering();
 
     // Dropped files and folders fill the source boxes.
     void AcceptDrops();
@@ -171,12 +185,19 @@ private:
     void OnUploadAddString(uint32_t total, uint32_t index);
     void OnUpdateAccessCode();
     void OnUploadTerminated(uint32_t wParam, uint32_t lParam);
-    void StepProgress();
+    // The bar and the line under it follow the run's bytes, redrawn a few times a second.
+    void ShowRunProgress();
+    // The bar ends at the share of files that went; the line keeps the bytes sent.
+    void EndRunProgress(uint32_t wParam, uint32_t lParam);
     void ShowFailedPaths(const RunRecord& record);
     void ForgetServiceState();
+    static bool IsSameService(const std::string& a, const std::string& b);
+    void ApplyServiceChangeAfterRun();
 
     std::unique_ptr<Ui::CCirroliftDlg> m_ui;
     QIcon m_hIcon;
+    // The run's bytes as the worker tells them (through the reporter), shown by m_pProgressTimer.
+    RunProgress m_runProgress;
     std::unique_ptr<CWindowReporter> m_pReporter;
     // Records the last run in the history, passing its messages on to m_pReporter.
     std::unique_ptr<HistoryReporter> m_pHistory;
@@ -185,9 +206,13 @@ private:
     // The worker; declared after the job, the shared strings and the reporter so that it is
     // joined before any of them goes away.
     CUploadThread m_hUploadThread;
-    int m_nProgressStep = 1;
+    QTimer* m_pProgressTimer = nullptr;
+    // The Upload command's gathering under way, which Cancel stops; null when none runs.
+    ScanProgress* m_pGathering = nullptr;
     bool m_bLoginRequestOut = false;
     bool m_bCloseAfterLogin = false;
+    // The service address was changed while a run went on: applied when it ends.
+    bool m_bServiceChangedDuringRun = false;
     // The user chose to cancel the running upload to close the window.
     bool m_bCloseAfterUpload = false;
     // The last run sent every file: its sources may go.

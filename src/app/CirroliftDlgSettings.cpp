@@ -11,9 +11,12 @@
 #include "app/dialogs/CloudSettingsDlg.h"
 #include "cloud/CloudTexts.h"
 #include "history/HistorySettings.h"
+#include "protocol/ServiceUrl.h"
 #include "support/LxRegistry.h"
 #include "ui_CirroliftDlg.h"
+#include "upload/CompletionPlan.h"
 #include "upload/SettingNames.h"
+#include "upload/UploadJob.h"
 
 void CCirroliftDlg::LoadSettings() {
     CLxRegistry registry(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
@@ -63,13 +66,42 @@ void CCirroliftDlg::ForgetServiceState() {
     }
 }
 
+// Two addresses name the same service when every request would go to the same URL: a trailing
+// "/" or the letter case of the host changes nothing. An address with a user part is compared as
+// typed, since the user goes with the requests.
+bool CCirroliftDlg::IsSameService(const std::string& a, const std::string& b) {
+    if (WithoutUserInfo(a) != a || WithoutUserInfo(b) != b) {
+        return a == b;
+    }
+    return SameServiceAddress(a, b);
+}
+
+// An address changed while a run went on: what belonged to the old service goes now. The code on
+// screen stays, since it is the code of the run just ended, at the service it went to.
+void CCirroliftDlg::ApplyServiceChangeAfterRun() {
+    if (!m_bServiceChangedDuringRun) {
+        return;
+    }
+    m_bServiceChangedDuringRun = false;
+    m_csUploadStrings.SetRealAddress(std::string());
+    m_csUploadStrings.SetAccessCode(std::string());
+    if (m_login.IsLoggedIn()) {
+        ShowLoginResult(m_login.LogOff());
+    }
+}
+
 void CCirroliftDlg::OnSettings() {
     CCloudSettingsDlg dialog(m_strAccessURL, this, m_transfer, LoadHistorySettings(),
                              m_bShowSummary, m_bClearSources);
     if (RunModal(dialog) != QDialog::Accepted) {
         return;
     }
-    if (dialog.m_strCloudServer != m_strAccessURL && !IsUploadRunning()) {
+    if (IsUploadRunning() && m_pUploadJob) {
+        // The running worker keeps the service it began with; the window follows the new one
+        // once that run has ended (unless the address is back to the run's by then).
+        m_bServiceChangedDuringRun =
+            !IsSameService(dialog.m_strCloudServer, m_pUploadJob->m_strServiceAddress);
+    } else if (!IsSameService(dialog.m_strCloudServer, m_strAccessURL)) {
         ForgetServiceState();
     }
     // Taken as typed: an empty address is the user's choice, and the next start falls back to

@@ -53,6 +53,10 @@ private:
 }  // namespace
 
 void CCirroliftDlg::OnUpload() {
+    if (IsUploadRunning() || m_pGathering != nullptr) {
+        RefuseUploadWhileBusy();
+        return;
+    }
     UpdateData(true);
     m_lblStatus->SetText(QString::fromUtf8(kTextStarting));
     SetPlainToolTip(m_lblStatus, std::string());
@@ -69,13 +73,12 @@ void CCirroliftDlg::OnUpload() {
     state.m_strUserName = m_login.UserName();
     state.m_strAccessURL = m_strAccessURL;
     state.m_pUploadStrings = &m_csUploadStrings;
-    state.m_bUploadRunning = IsUploadRunning();
     state.m_bShowSummary = m_bShowSummary;
     state.m_strExpire = m_ui->editExpire->text().toStdString();
 
     CWindowPrompter prompter(this);
     WindowUploadView view(m_ui->editAccessCode, m_listUpload);
-    UploadCommandResult result = RunUploadCommand(state, ReporterForNextRun(), prompter, view);
+    UploadCommandResult result = GatherOffThread(state, ReporterForNextRun(), prompter, view);
     // A scan of an empty extension looks for "*", and the box shows that after the upload.
     m_strExtension = state.m_strExtension;
     if (result.job) {
@@ -84,10 +87,21 @@ void CCirroliftDlg::OnUpload() {
     }
     m_lblStatus->SetText(QString::fromStdString(result.strStatus));
     if (!result.Ready()) {
+        CloseIfAskedDuringRun(false);
         return;
     }
 
     StartUploadJob();
+}
+
+// The command's own refusal, with nothing of the running job touched: neither the values saved
+// when its Upload was pressed, nor its status line and the cause beside it.
+void CCirroliftDlg::RefuseUploadWhileBusy() {
+    UploadCommandInput state;
+    state.m_bUploadRunning = true;
+    state.m_pUploadStrings = &m_csUploadStrings;
+    CWindowPrompter prompter(this);
+    RunUploadCommand(state, *m_pReporter, prompter);
 }
 
 // Lists the job's files and starts its worker, with Upload and Exit off until it ends.
@@ -106,6 +120,10 @@ void CCirroliftDlg::StartUploadJob() {
 }
 
 void CCirroliftDlg::OnCancelUpload() {
+    if (m_pGathering != nullptr) {
+        StopGathering();
+        return;
+    }
     if (IsUploadRunning() && m_pUploadJob) {
         m_pUploadJob->m_bCancel.store(true);
     }
@@ -118,20 +136,21 @@ void CCirroliftDlg::ShowRegistrationsPending(uint count) {
     }
 }
 
-// Marks the files that did not go in the upload list, each with its reason, and adds the paths
-// the scan could not read, so that the person sees which files are missing at the service.
+// Marks every file that did not go in the upload list, each with its reason (also those the run
+// never reached), and adds the paths the scan could not read, so that the person sees which
+// files are missing at the service.
 void CCirroliftDlg::ShowFailedPaths(const RunRecord& record) {
     const auto mark = [](QListWidgetItem* item, const std::string& note) {
         item->setText(item->text() + QString::fromStdString(note));
         item->setForeground(QBrush(Qt::red));
     };
     for (size_t i = 0; i < record.files.size(); ++i) {
-        const FileRecord& file = record.files[i];
-        if (file.outcome != FileOutcome::Failed) {
+        const std::string note = FileNote(record.files[i]);
+        if (note.empty()) {
             continue;
         }
         if (QListWidgetItem* item = m_listUpload->item(static_cast<int>(i))) {
-            mark(item, FailedFileNote(file.reason));
+            mark(item, note);
         }
     }
     for (const UnreadablePath& path : record.unreadable) {
@@ -172,23 +191,6 @@ bool CCirroliftDlg::event(QEvent* event) {
     return true;
 }
 
-void CCirroliftDlg::OnUploadSetup(uint32_t total) {
-    const UploadProgressSetup setup = ::OnUploadSetup(total);
-    m_progress->setRange(setup.nLower, setup.nUpper);
-    m_nProgressStep = setup.nStep;
-    // The bar holds a position below its range at the lower bound, where it shows empty.
-    m_progress->setValue(std::max(setup.nPos, setup.nLower));
-}
-
-void CCirroliftDlg::StepProgress() {
-    m_progress->setValue(std::min(m_progress->value() + m_nProgressStep, m_progress->maximum()));
-}
-
-void CCirroliftDlg::OnUploadAddString(uint32_t total, uint32_t index) {
-    StepProgress();
-    m_lblStatus->SetText(QString::fromStdString(::OnUploadAddString(total, index)));
-}
-
 void CCirroliftDlg::OnUpdateAccessCode() {
     const std::string code = m_csUploadStrings.GetAccessCode();
     const QString shown = QString::fromStdString(::OnUpdateAccessCode(IsVcdChecked(), code));
@@ -204,10 +206,11 @@ void CCirroliftDlg::OnUploadTerminated(uint32_t wParam, uint32_t lParam) {
     // The worker has left its record whole and touches it no more.
     static const RunRecord kNoRecord;
     const RunRecord& record = m_pUploadJob ? m_pUploadJob->m_record : kNoRecord;
-    UploadTermination end = ::OnUploadTerminated(wParam, lParam, IsVcdChecked());
+    UploadTermination end = ::OnUploadTerminated(wParam, lParam, IsVcdChecked(), record);
     end.strMessage += UploadRunEndNote(record.end);
     // The box keeps its fixed text; the cause waits on the status line for whoever asks.
     SetPlainToolTip(m_lblStatus, record.setupFailure);
+    EndRunProgress(wParam, lParam);
     ShowFailedPaths(record);
     if (end.bFailure) {
         ShowMessage(this, end.strMessage, SetupFailureDetail(end.strMessage, record));
@@ -219,6 +222,7 @@ void CCirroliftDlg::OnUploadTerminated(uint32_t wParam, uint32_t lParam) {
         UpdateData(false);
     }
     OfferClearSources(record);
+    ApplyServiceChangeAfterRun();
     UpdateControls();
     m_btnExit->setEnabled(true);
     CloseIfAskedDuringRun(wParam != 0 && lParam > 0);

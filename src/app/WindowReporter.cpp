@@ -6,6 +6,7 @@
 #include <future>
 
 #include "app/RegisteredMessages.h"
+#include "upload/RunProgress.h"
 
 void CWindowReporter::SendUploadMessage(UploadMessage message, uint32_t wParam, uint32_t lParam) {
     std::promise<void> handled;
@@ -42,4 +43,22 @@ void CWindowReporter::Detach() {
     m_bDetached = true;
     // Deleting the pending events releases their senders.
     QCoreApplication::removePostedEvents(m_pWindow);
+}
+
+void CWindowReporter::OnRunStarted(const RunRecord& record) {
+    if (m_pProgress != nullptr) {
+        m_pProgress->Begin(record, RunProgress::Clock::now());
+    }
+}
+
+void CWindowReporter::OnUploadBytesSent(uint32_t index, uint64_t sent, uint64_t /*size*/) {
+    if (m_pProgress != nullptr) {
+        m_pProgress->Sent(index, sent);
+    }
+}
+
+void CWindowReporter::OnRunFileEnded(uint32_t index, const FileRecord& file) {
+    if (m_pProgress != nullptr) {
+        m_pProgress->Ended(index, file);
+    }
 }

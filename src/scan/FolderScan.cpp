@@ -85,7 +85,9 @@ public:
         auto first = std::make_shared<Upcoming>();
         first->folder = root;
         m_upcoming.push_back(std::move(first));
-        while (!m_upcoming.empty()) {
+        // A stop leaves the folders not yet reached; those on the way finish at once, since
+        // their candidates are no longer opened.
+        while (!m_upcoming.empty() && !Stopped()) {
             std::shared_ptr<Upcoming> next = std::move(m_upcoming.back());
             m_upcoming.pop_back();
             Walk(*next, Take(*next, lock));
@@ -112,6 +114,13 @@ private:
     static constexpr size_t kMostListedAhead = 8;
     static constexpr size_t kMostLooking = 16;
     static constexpr size_t kPieceSize = 64;
+
+    bool Stopped() const { return m_extras.progress != nullptr && m_extras.progress->Stopped(); }
+    void Found(size_t count) const {
+        if (m_extras.progress != nullptr) {
+            m_extras.progress->Found(count);
+        }
+    }
 
     void StartHelpers() {
         if (!m_options.m_bRecursive && !m_look) {
@@ -245,9 +254,13 @@ private:
         const bool filter = m_options.m_bIgnoreNonDicom;
         FileExaminer* examiner = m_extras.examiner;
         for (size_t i = piece.begin; i < piece.end; ++i) {
+            if (Stopped()) {
+                return;  // the rest stay left out
+            }
             const std::string& name = listing.candidates[i]->name;
             if (examiner == nullptr) {
                 looking.answers[i] = ProbeDicomFileIn(*listing.dir, name, looking.whyNot[i]);
+                Found(looking.answers[i] == 1 ? 1 : 0);
                 continue;
             }
             CReadFile file = listing.dir->OpenFile(name);
@@ -258,6 +271,7 @@ private:
             }
             const bool dicom = examiner->Examine(listing.folder + name, file);
             looking.answers[i] = dicom || !filter ? 1 : 0;
+            Found(looking.answers[i] == 1 ? 1 : 0);
         }
     }
 
@@ -273,8 +287,12 @@ private:
         }
     }
 
+    // Files that were looked at were counted as they were; the others count as they join.
     void Append(const Looking& looking) {
         const FolderListing& listing = *looking.listing;
+        if (!m_look) {
+            Found(listing.candidates.size());
+        }
         for (const SkippedPath& skipped : listing.skipped) {
             Skip(skipped.strPath, skipped.strReason);
         }

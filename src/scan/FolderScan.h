@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +36,16 @@ public:
     virtual bool Examine(const std::string& path, CReadFile& file) = 0;
 };
 
+// Shared between a scan and whoever waits for it on another thread: how many files it has found
+// so far, and a request to stop. A stopped scan returns soon with the files found until then.
+struct ScanProgress {
+    std::atomic<std::size_t> nFilesFound{0};
+    std::atomic<bool> bStop{false};
+
+    bool Stopped() const { return bStop.load(std::memory_order_relaxed); }
+    void Found(std::size_t count) { nFilesFound.fetch_add(count, std::memory_order_relaxed); }
+};
+
 // What a scan reports beside the list of files; each part is optional.
 struct ScanExtras {
     // Paths met but not read (see ScanFolder).
@@ -43,6 +55,8 @@ struct ScanExtras {
     // One flag for each file appended: true when the listing showed a regular file, false for
     // one that may fail when opened (a pipe, a device, a link to nothing).
     std::vector<bool>* listedRegular = nullptr;
+    // Counts the files as they are found, and may stop the scan.
+    ScanProgress* progress = nullptr;
 };
 
 // Appends the folder's matching files to files, in this order: the folder's own files sorted
@@ -65,6 +79,9 @@ struct ScanExtras {
 // With an examiner, the candidates it asks for are opened once each and handed to it; a
 // candidate that cannot be opened is then skipped under the DICOM filter as above, and kept
 // without one (its send fails with its reason), without a call to the examiner.
+//
+// With a progress, each file appended is counted as it is found, and a stop asked for from
+// another thread ends the scan at its next file or folder, with the files found until then.
 void ScanFolder(std::vector<std::string>& files, std::string folder, ScanOptions& options,
                 const ScanExtras& extras);
 inline void ScanFolder(std::vector<std::string>& files, std::string folder, ScanOptions& options,

@@ -107,6 +107,11 @@ void FileTransfers::GuardedLane() {
     m_laneEnded.notify_all();
 }
 
+// A run that gave up stops its files through the cancel flag too, but nobody cancelled them.
+const char* FileTransfers::CutShortReason() const {
+    return m_bGaveUp.load() ? kReasonStoppedAnswering : kReasonCancelled;
+}
+
 RunEnd FileTransfers::End() const {
     if (m_bGaveUp) {
         return RunEnd::StoppedAnswering;
@@ -151,10 +156,10 @@ FileRecord FileTransfers::SendFile(uint32_t index, RequestResult& outcome) {
     file.outcome = FileOutcome::Failed;
     if (!outcome.IsSent()) {
         file.reason =
-            m_job.m_bCancel.load() ? kReasonCancelled : ReasonFor(kReasonUploadFailed, outcome);
+            m_job.m_bCancel.load() ? CutShortReason() : ReasonFor(kReasonUploadFailed, outcome);
     } else if (m_job.m_bCancel.load()) {
         // Its bytes went, but nothing lists them: a cancelled run starts no registration.
-        file.reason = kReasonCancelled;
+        file.reason = CutShortReason();
     } else {
         // Only a file whose bytes arrived is registered: the service would list a file it does
         // not hold.
@@ -166,7 +171,7 @@ FileRecord FileTransfers::SendFile(uint32_t index, RequestResult& outcome) {
             file.outcome = FileOutcome::Uncertain;
             file.reason = kReasonRegisterUncertain + outcome.cause;
         } else if (outcome.end == RequestEnd::Cancelled) {
-            file.reason = kReasonCancelled;
+            file.reason = CutShortReason();
         } else {
             file.reason = ReasonFor(kReasonRegisterFailed, outcome);
         }

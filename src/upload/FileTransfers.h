@@ -51,6 +51,8 @@ private:
     RequestResult Upload(uint32_t index, uint64_t& bodySent, uint64_t& bodySize);
     RequestResult Register(uint32_t index);
     void Finish(uint32_t index, const FileRecord& file, bool transportFailure);
+    // Why a file stopped by the cancel flag did not go.
+    const char* CutShortReason() const;
 
     CUploadJob& m_job;
     UploadReporter& m_owner;
@@ -67,6 +69,7 @@ private:
     uint32_t m_nNext = 0;
     uint32_t m_nSent = 0;
     int m_nTransportFailuresInARow = 0;
-    bool m_bGaveUp = false;
+    // Read by the lanes outside the lock, to tell why their files were cut short.
+    std::atomic<bool> m_bGaveUp{false};
     std::exception_ptr m_failure;  // the first thing that escaped a lane
 };

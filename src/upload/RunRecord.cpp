@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "support/FileSystem.h"
+#include "upload/UploadTexts.h"
 
 namespace {
 
@@ -76,6 +77,28 @@ uint32_t RunRecord::Count(FileOutcome outcome) const {
 
 bool RunRecord::AllSent() const {
     return unreadable.empty() && Count(FileOutcome::Sent) == files.size();
+}
+
+void GiveUnstartedTheirReason(RunRecord& record) {
+    std::string reason;
+    switch (record.end) {
+        case RunEnd::Cancelled:
+            reason = kReasonCancelled;
+            break;
+        case RunEnd::StoppedAnswering:
+            reason = kReasonStoppedAnswering;
+            break;
+        case RunEnd::SetupFailed:
+            reason = kReasonNotSent + record.setupFailure;
+            break;
+        default:
+            return;
+    }
+    for (FileRecord& file : record.files) {
+        if (file.outcome == FileOutcome::NotStarted && file.reason.empty()) {
+            file.reason = reason;
+        }
+    }
 }
 
 std::vector<FileRecord> RecordsOf(const std::vector<std::string>& paths) {

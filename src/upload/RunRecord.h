@@ -69,5 +69,10 @@ struct RunRecord {
     bool AllSent() const;
 };
 
+// Gives each file the run never reached the reason its end tells (cancelled, the service stopped
+// answering, or the cause of a failure before the first file), so that every reader of the
+// record can say why it did not go. A completed run reached every file and changes nothing.
+void GiveUnstartedTheirReason(RunRecord& record);
+
 // A record of `paths`, every file not started, its size as the file system gives it now.
 std::vector<FileRecord> RecordsOf(const std::vector<std::string>& paths);

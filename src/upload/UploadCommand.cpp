@@ -49,12 +49,18 @@ public:
         Note(SourceKind::File, path, begin, false);
     }
 
+    // The person asked to stop, from another thread.
+    bool Stopped() const {
+        return m_state.m_pProgress != nullptr && m_state.m_pProgress->Stopped();
+    }
+
     void AddFolder(const std::string& folder) {
         const std::size_t begin = m_files.size();
         ScanExtras extras;
         extras.skipped = &m_result.skipped;
         extras.examiner = m_state.m_bShowSummary ? &m_examiner : nullptr;
         extras.listedRegular = &m_result.listedRegular;
+        extras.progress = m_state.m_pProgress;
         ScanFolder(m_files, folder, m_state, extras);
         m_sources.push_back({SourceKind::Folder, folder, begin, m_files.size()});
     }
@@ -72,21 +78,29 @@ public:
         return accepted;
     }
 
-    UploadSummary Summarize() {
+    // The summary of every source; false when the person stopped it on the way.
+    bool Summarize(UploadSummary& summary) {
         UploadSummaryBuilder builder;
         for (const GatheredSource& source : m_sources) {
             builder.BeginSource(source.kind, source.path);
             for (std::size_t i = source.begin; i < source.end; ++i) {
+                if (Stopped()) {
+                    return false;
+                }
                 builder.AddFile(m_examiner.FactsOf(m_files[i]));
             }
         }
-        return builder.Take();
+        summary = builder.Take();
+        return true;
     }
 
 private:
     void Note(SourceKind kind, const std::string& path, std::size_t begin, bool regular) {
         m_sources.push_back({kind, path, begin, m_files.size()});
         m_result.listedRegular.resize(m_files.size(), regular);
+        if (m_state.m_pProgress != nullptr) {
+            m_state.m_pProgress->Found(m_files.size() - begin);
+        }
     }
 
     UploadCommandInput& m_state;
@@ -101,6 +115,13 @@ private:
 bool HasSource(const UploadCommandInput& state) {
     return !state.m_strFolder.empty() || !state.m_strFile.empty() || !state.m_strDicomDir.empty() ||
            !state.m_moreFiles.empty() || !state.m_moreFolders.empty();
+}
+
+// Nothing goes, and no box is shown: the person who stopped it knows.
+UploadCommandResult Cancelled(UploadCommandResult result) {
+    result.refusal = UploadRefusal::Cancelled;
+    result.strStatus = kTextScanCancelled;
+    return result;
 }
 
 UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& owner,
@@ -148,17 +169,25 @@ UploadCommandResult RunUploadCommand(UploadCommandInput& state, UploadReporter& 
     for (const SkippedPath& path : result.skipped) {
         result.job->m_record.unreadable.push_back({path.strPath, path.strReason});
     }
+    if (gathering.Stopped()) {
+        return Cancelled(std::move(result));
+    }
     if (!state.m_strDicomDir.empty() && !gathering.AddDicomDir(state.m_strDicomDir, prompter) &&
         files.empty()) {
         // The person has just said No: nothing more to tell them.
         result.refusal = UploadRefusal::DicomDirDeclined;
         return result;
     }
+    if (gathering.Stopped()) {
+        return Cancelled(std::move(result));
+    }
     if (files.empty()) {
         return Refuse(std::move(result), UploadRefusal::NoFiles, kTextNoFilesFound, prompter);
     }
     if (state.m_bShowSummary) {
-        result.summary = gathering.Summarize();
+        if (!gathering.Summarize(result.summary)) {
+            return Cancelled(std::move(result));
+        }
         result.bHasSummary = true;
         if (!view.ConfirmSummary(result.summary)) {
             result.refusal = UploadRefusal::SummaryDeclined;

@@ -42,6 +42,9 @@ struct UploadCommandInput : ScanOptions {
     // through the view before anything goes; the DICOMDIR's own patient question is then not
     // asked, since the summary lists its patients among the rest.
     bool m_bShowSummary = false;
+    // Optional: counts the files as they are gathered, for a front end that shows the count
+    // while the command runs on another thread, and lets it stop the gathering (Cancel).
+    ScanProgress* m_pProgress = nullptr;
 };
 
 // Why the command did not start an upload.
@@ -54,6 +57,7 @@ enum class UploadRefusal {
     DicomDirDeclined,  // the user said No to the DICOMDIR's patients and nothing else was found
     SummaryDeclined,   // the person said No to the summary: nothing is sent from any source
     NoFiles,           // "No files found"
+    Cancelled,         // the person stopped the gathering: nothing is sent, no box is shown
 };
 
 struct UploadCommandResult {

@@ -55,6 +55,21 @@ std::string FailedFileNote(const std::string& reason) {
     return "  (failed: " + reason + ")";
 }
 
+std::string FileNote(const FileRecord& file) {
+    switch (file.outcome) {
+        case FileOutcome::Sent:
+            return std::string();
+        case FileOutcome::Failed:
+            if (file.reason.rfind(kReasonNotSent, 0) != 0) {
+                return FailedFileNote(file.reason);
+            }
+            break;
+        default:
+            break;
+    }
+    return "  (" + (file.reason.empty() ? std::string("not sent") : file.reason) + ")";
+}
+
 std::string SkippedPathNote(const std::string& reason) {
     return "  (skipped: " + reason + ")";
 }
@@ -90,6 +105,30 @@ UploadTermination OnUploadTerminated(uint32_t wParam, uint32_t lParam, bool vcdC
     end.bReloadControls = true;
     end.strStatus = FormatCounts(kFormatSent, lParam, wParam);
     end.strMessage = end.bAllSent ? kTextAllSent : kTextSomeFailed;
+    if (vcdChecked) {
+        end.strMessage += kTextAccessCodeReminder;
+    }
+    return end;
+}
+
+UploadTermination OnUploadTerminated(uint32_t wParam, uint32_t lParam, bool vcdChecked,
+                                     const RunRecord& record) {
+    UploadTermination end = OnUploadTerminated(wParam, lParam, vcdChecked);
+    const uint32_t notSent = wParam > lParam ? wParam - lParam : 0;
+    const auto unread = static_cast<uint32_t>(record.unreadable.size());
+    if (end.bFailure || (notSent == 0 && unread == 0)) {
+        return end;
+    }
+    end.bAllSent = false;
+    end.strMessage = kTextSomeFailed;
+    if (notSent > 0) {
+        end.strMessage += "\n" + FormatCounts(kFormatNotSentCount, notSent, wParam);
+    }
+    if (unread > 0) {
+        char line[96];
+        std::snprintf(line, sizeof line, kFormatUnreadCount, static_cast<int>(unread));
+        end.strMessage += std::string("\n") + line;
+    }
     if (vcdChecked) {
         end.strMessage += kTextAccessCodeReminder;
     }

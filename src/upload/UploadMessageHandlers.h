@@ -43,6 +43,12 @@ struct UploadTermination {
     std::string strMessage;        // the outcome, with the access-code reminder for a vCD
 };
 UploadTermination OnUploadTerminated(uint32_t wParam, uint32_t lParam, bool vcdChecked);
+// The same, told also by the run's record: a completion that left a file unsent or a path the
+// scan could not read is never called complete. Its outcome is "Failed to submit some files."
+// with a line for each kind, "<n> of <total> files were not sent." and "<n> folders or files
+// could not be read.", before the reminder.
+UploadTermination OnUploadTerminated(uint32_t wParam, uint32_t lParam, bool vcdChecked,
+                                     const RunRecord& record);
 
 // What the end of a run adds to the outcome's message: nothing, or the sentence that says it was
 // cancelled or that the service stopped answering.
@@ -51,6 +57,10 @@ std::string UploadRunEndNote(RunEnd end);
 // What the window adds to a path in its upload list after the run: "  (failed: REASON)" for a
 // file that did not go, "  (skipped: REASON)" for a path the scan could not read.
 std::string FailedFileNote(const std::string& reason);
+// For any file of the record that did not go: its reason in brackets when the reason says so
+// itself ("not sent: ...", an unanswered registration), else as FailedFileNote; empty for a
+// file that was sent.
+std::string FileNote(const FileRecord& file);
 std::string SkippedPathNote(const std::string& reason);
 
 // A fixed text followed by its cause on the same line, "Failed to connect to the Norvane Cloud:

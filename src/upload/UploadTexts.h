@@ -13,11 +13,24 @@ inline constexpr const char* kTextNoSource = "Specify either source folder or fi
 inline constexpr const char* kTextLoginFirst = "You have to login to Halcyra first";
 inline constexpr const char* kTextNoFilesFound = "No files found";
 inline constexpr const char* kTextExpireRange = "Enter 1 to 99 days, or leave it empty.";
+// While the sources are scanned and their headers read (the count with thousands separated),
+// and when the person stopped it.
+inline constexpr const char* kFormatScanning = "Scanning... %s files";
+inline constexpr const char* kTextScanCancelled = "The upload was cancelled.";
 
 // Progress and the end of a run. The two formats take (index, total) and (sent, total).
+// A run that left files unsent or paths unread adds a line for each kind to its outcome
+// ("%d of %d": not sent, of the run's files).
+inline constexpr const char* kFormatNotSentCount = "%d of %d files were not sent.";
+inline constexpr const char* kFormatUnreadCount = "%d folders or files could not be read.";
 inline constexpr const char* kFormatSending = "Sending %d of %d";
 inline constexpr const char* kFormatSent = "Sent %d of %d";
 inline constexpr const char* kTextError = "Error";
+// The line under the progress bar: the bytes sent of the run's total, the rate and the time
+// left (each filled with a figure as FormatByteCount or FormatDuration gives it).
+inline constexpr const char* kFormatBytesOf = "%s of %s";
+inline constexpr const char* kFormatRate = "%s/s";
+inline constexpr const char* kFormatTimeLeft = "%s left";
 
 // The failure outcomes, by the code carried with the terminated message.
 inline constexpr const char* kTextErrorGeneral = "Something went wrong";
@@ -44,6 +57,11 @@ inline constexpr const char* kReasonRegisterFailed = "registration request faile
 inline constexpr const char* kReasonRegisterUncertain =
     "registration unanswered, the service may hold the file: ";
 inline constexpr const char* kReasonCancelled = "not sent: the upload was cancelled";
+inline constexpr const char* kReasonStoppedAnswering =
+    "not sent: the Norvane Cloud stopped answering";
+// A file the run never reached for another reason (it failed before its first file): the
+// cause follows.
+inline constexpr const char* kReasonNotSent = "not sent: ";
 
 // While a cancelled run waits for the answers to registrations already sent (takes the count).
 inline constexpr const char* kFormatWaitingForRegistrations =

@@ -82,6 +82,7 @@ void UploadRun::BeginRecord() {
 void UploadRun::EndRecord(RunEnd end, const std::string& setupFailure) {
     m_record.end = end;
     m_record.setupFailure = setupFailure;
+    GiveUnstartedTheirReason(m_record);
     m_record.ended = NowUtc();
     m_record.realAddress = m_strAddress;
     m_owner.OnRunEnded(m_record);
@@ -187,6 +188,7 @@ void EndAfterEscape(CUploadJob& job, bool terminated, const std::string& what) {
     try {
         job.m_record.end = RunEnd::SetupFailed;
         job.m_record.setupFailure = std::string(kTextErrorGeneral) + ": " + what;
+        GiveUnstartedTheirReason(job.m_record);
         job.m_record.ended = NowUtc();
         job.m_pReporter->OnRunEnded(job.m_record);
     } catch (...) {

@@ -174,6 +174,42 @@ TEST_F(MainWindowLoginTest, SettingsOkStoresAndShowsTheAddressCancelDoesNot) {
     EXPECT_EQ(Text("lnkStorage"), QStringLiteral(CIRROLIFT_DEFAULT_SERVICE_URL));
 }
 
+// The same service written another way keeps the login; any other address ends it.
+TEST_F(MainWindowLoginTest, OnlyAnotherServiceEndsTheLogin) {
+    const std::string base = m_service.BaseUrl();
+    const struct {
+        const char* label;
+        std::string address;
+        bool staysLoggedIn;
+    } cases[] = {
+        {"a trailing slash", base + "/", true},
+        {"the scheme in capitals", "HTTP" + base.substr(4), true},
+        {"another port", "http://127.0.0.1:9", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        SeedString(kValueAccessURL, base);
+        CCirroliftDlg& dlg = Open();
+        Click("radioAccount");
+        m_ui->dialogScripts.push_back(LoginWith("alice", "secret"));
+        Click("btnLogin");
+        ASSERT_TRUE(dlg.m_login.IsLoggedIn());
+        const QString address = QString::fromStdString(c.address);
+        m_ui->dialogScripts.push_back([address](QDialog& d) {
+            return DriveDialog(d, [&](QDialog& settings) {
+                settings.findChild<QLineEdit*>(QStringLiteral("editCloudServer"))->setText(address);
+                QTest::mouseClick(settings.findChild<QToolButton*>(QStringLiteral("btnOk")),
+                                  Qt::LeftButton);
+            });
+        });
+        Click("btnSettings");
+        EXPECT_EQ(dlg.m_strAccessURL, c.address);
+        EXPECT_EQ(dlg.m_login.IsLoggedIn(), c.staysLoggedIn);
+        EXPECT_EQ(dlg.m_csUploadStrings.GetRealAddress().empty(), !c.staysLoggedIn);
+        m_dlg.reset();
+    }
+}
+
 // How the window looked while one of the login's requests was out, seen from a timer: a timer
 // that fires at all shows that the window's event loop kept running.
 struct BusyLook {

@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QToolButton>
 
 #include "UploadFixture.h"
 #include "testkit/RawHttpServer.h"
@@ -41,6 +42,18 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         return path;
+    }
+    // A link at `at` behind more links in a row than the system follows, to a folder holding a
+    // file: the scan cannot enter it, whoever runs the test.
+    void MakeUnreachableFolder(const QString& at, const QString& chainName) const {
+        QString next =
+            QDir(MakeFile(chainName + "/behind/IM9.dcm")).absolutePath().section('/', 0, -2);
+        for (int i = 0; i < 45; ++i) {
+            const QString link = m_work.path() + "/" + chainName + QString::number(i);
+            ASSERT_TRUE(QFile::link(next, link));
+            next = link;
+        }
+        ASSERT_TRUE(QFile::link(next, at));
     }
 };
 
@@ -147,13 +160,18 @@ TEST_F(MainWindowUploadTest, FullVcdUploadShowsProgressTheCodeAndTheReminder) {
     ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
 
     EXPECT_EQ(m_ui->messages, std::vector<std::string>{kAllSentVcd});
-    EXPECT_EQ(status.texts,
-              (std::vector<std::string>{"Starting...", "Sending 1 of 4", "Sending 2 of 4",
-                                        "Sending 3 of 4", "Sending 4 of 4", "Sent 4 of 4"}));
+    // The count of the scan shows between two "Starting..." for as long as it takes, which is
+    // no matter here.
+    std::vector<std::string> shown;
+    for (const std::string& text : status.texts) {
+        if (text.rfind("Scanning... ", 0) != 0 && (shown.empty() || shown.back() != text)) {
+            shown.push_back(text);
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Starting...", "Sending 1 of 4", "Sending 2 of 4",
+                                               "Sending 3 of 4", "Sending 4 of 4", "Sent 4 of 4"}));
     const QProgressBar* bar = W<QProgressBar>("progress");
-    EXPECT_EQ(bar->minimum(), 1);
-    EXPECT_EQ(bar->maximum(), 5);
-    EXPECT_EQ(barAtEnd, 5);
+    EXPECT_EQ(barAtEnd, bar->maximum());
     ASSERT_EQ(List()->count(), 4);
     EXPECT_EQ(List()->item(0)->text(), folder + "/IM1.dcm");
     EXPECT_EQ(List()->item(1)->text(), folder + "/IM1.dcm");
@@ -273,11 +291,162 @@ TEST_F(MainWindowUploadTest, CancelStopsTheRunAndSaysSo) {
     Click("btnCancelUpload");
     ASSERT_TRUE(WaitUntil([&] { return Finished(); }, 60000));
     EXPECT_EQ(m_ui->messages.back(),
-              "Failed to submit some files.\n\nDo not forget to copy and save Access Code."
-              "\n\nThe upload was cancelled.");
+              "Failed to submit some files.\n1 of 1 files were not sent."
+              "\n\nDo not forget to copy and save Access Code.\n\nThe upload was cancelled.");
     EXPECT_EQ(Text("lblStatus"), QStringLiteral("Sent 0 of 1"));
+    const QProgressBar* bar = W<QProgressBar>("progress");
+    EXPECT_EQ(bar->value(), bar->minimum()) << "no file went: the bar is empty";
     EXPECT_FALSE(Enabled("btnCancelUpload"));
     EXPECT_FALSE(dlg.IsUploadRunning());
+}
+
+// Every file the cancelled run did not send is marked with the reason, the one cut off in
+// flight and those it never reached alike; the end counts them and never says all went.
+TEST_F(MainWindowUploadTest, ACancelledRunMarksEveryFileThatDidNotGo) {
+    StallingService service("B.dcm");
+    SeedString(kValueAccessURL, service.server.BaseUrl());
+    QStringList files;
+    for (const char* name : {"A.dcm", "B.dcm", "C.dcm", "D.dcm"}) {
+        files << MakeFile(QStringLiteral("study/") + name);
+    }
+    Open();
+    Type("editFolder", m_work.path() + "/study");
+    Click("btnUpload");
+    ASSERT_TRUE(WaitUntil([&] { return Text("lblStatus") == QStringLiteral("Sending 2 of 4"); }));
+    // The line under the bar names the file under way and the bytes of the whole run.
+    ASSERT_TRUE(WaitUntil([&] { return Text("lblProgressDetail").startsWith("B.dcm  "); }));
+    EXPECT_TRUE(Text("lblProgressDetail").contains(QStringLiteral(" of 4 B")));
+    Click("btnCancelUpload");
+    ASSERT_TRUE(WaitUntil([&] { return Finished(); }, 60000));
+
+    EXPECT_EQ(m_ui->messages.back(),
+              "Failed to submit some files.\n3 of 4 files were not sent.\n\nDo not forget to copy "
+              "and save Access Code.\n\nThe upload was cancelled.");
+    EXPECT_EQ(Text("lblStatus"), QStringLiteral("Sent 1 of 4"));
+    // The bar ends at the share of the files that went.
+    const QProgressBar* bar = W<QProgressBar>("progress");
+    EXPECT_EQ(bar->value() - bar->minimum(), (bar->maximum() - bar->minimum()) / 4);
+    ASSERT_EQ(List()->count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const bool sent = i == 0;
+        EXPECT_EQ(List()->item(i)->text(),
+                  files[i] + (sent ? QString()
+                                   : QStringLiteral("  (not sent: the upload was cancelled)")));
+        EXPECT_EQ(List()->item(i)->foreground().color() == Qt::red, !sent);
+    }
+}
+
+// A run that sent every file it had is still not complete when the scan could not read a
+// folder: the end box says so and never gives the success text.
+TEST_F(MainWindowUploadTest, AFolderTheScanCouldNotReadIsNeverCalledComplete) {
+    const struct {
+        const char* label;
+        bool unreadable;
+        std::string message;
+    } cases[] = {
+        {"every path read", false, kAllSentVcd},
+        {"a folder not read", true,
+         "Failed to submit some files.\n1 folders or files could not be read.\n\nDo not forget "
+         "to copy and save Access Code."},
+    };
+    RawHttpServer server;
+    server.SetAnswer("/php/getRealAddress.php", Reply::Text(200, server.BaseUrl()));
+    server.SetAnswer("/php/createAccessCode.php", Reply::Text(200, "Q123456789012"));
+    SeedString(kValueAccessURL, server.BaseUrl());
+    SeedNumber(kValueRecursive, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString folder = m_work.path() + "/" + c.label;
+        MakeFile(QString::fromUtf8(c.label) + "/A.dcm");
+        if (c.unreadable) {
+            MakeUnreachableFolder(folder + "/far", QStringLiteral("chain"));
+        }
+        m_ui->messages.clear();
+        Open();
+        Type("editFolder", folder);
+        Click("btnUpload");
+        ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
+        EXPECT_EQ(m_ui->messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(Text("lblStatus"), QStringLiteral("Sent 1 of 1"));
+        EXPECT_EQ(List()->count(), c.unreadable ? 2 : 1);
+        m_dlg.reset();
+    }
+}
+
+// Upload pressed again while a run goes on is refused and changes nothing of that run: at its
+// end the list still names the folder its scan could not read, and the controls come back to
+// the values of the Upload that started it.
+TEST_F(MainWindowUploadTest, ARefusedUploadLeavesTheRunningJobAlone) {
+    StallingService service("A.dcm");
+    SeedString(kValueAccessURL, service.server.BaseUrl());
+    SeedNumber(kValueRecursive, 1);
+    const QString folder = m_work.path() + "/study";
+    MakeFile("study/A.dcm");
+    MakeUnreachableFolder(folder + "/far", QStringLiteral("chain"));
+    Open();
+    Type("editFolder", folder);
+    Click("btnUpload");
+    ASSERT_TRUE(WaitUntil([&] { return Text("lblStatus") == QStringLiteral("Sending 1 of 1"); }));
+
+    Type("editFile", QStringLiteral("typed during the run"));
+    Click("btnUpload");
+    EXPECT_EQ(m_ui->messages,
+              std::vector<std::string>{"Please wait till previous Virtual CD is uploaded"});
+    EXPECT_EQ(Text("lblStatus"), QStringLiteral("Sending 1 of 1"));
+    Click("btnCancelUpload");
+    ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
+
+    EXPECT_NE(m_ui->messages.back().find("1 folders or files could not be read."),
+              std::string::npos)
+        << m_ui->messages.back();
+    ASSERT_NE(Line(folder + "/far"), nullptr);
+    EXPECT_EQ(Text("editFile"), QString());
+}
+
+// An address changed in Settings while a run goes on leaves the run with its service; once the
+// run has ended the window follows the new address. The same service spelled with a trailing
+// "/" is no change at all.
+TEST_F(MainWindowUploadTest, AnAddressChangedDuringARunTakesEffectWhenItEnds) {
+    const struct {
+        const char* label;
+        bool sameService;
+    } cases[] = {
+        {"another service", false},
+        {"the same service with a trailing slash", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        StallingService service("A.dcm");
+        const std::string base = service.server.BaseUrl();
+        SeedString(kValueAccessURL, base);
+        MakeFile("during/A.dcm");
+        CCirroliftDlg& dlg = Open();
+        Type("editFolder", m_work.path() + "/during");
+        Click("btnUpload");
+        ASSERT_TRUE(
+            WaitUntil([&] { return Text("lblStatus") == QStringLiteral("Sending 1 of 1"); }));
+
+        const QString address =
+            QString::fromStdString(c.sameService ? base + "/" : "http://127.0.0.1:9/other");
+        m_ui->dialogScripts.push_back([address](QDialog& d) {
+            return DriveDialog(d, [&](QDialog& settings) {
+                settings.findChild<QLineEdit*>(QStringLiteral("editCloudServer"))->setText(address);
+                QTest::mouseClick(settings.findChild<QToolButton*>(QStringLiteral("btnOk")),
+                                  Qt::LeftButton);
+            });
+        });
+        Click("btnSettings");
+        EXPECT_EQ(dlg.m_strAccessURL, address.toStdString());
+        EXPECT_EQ(dlg.m_csUploadStrings.GetRealAddress(), base) << "the run keeps its service";
+
+        Click("btnCancelUpload");
+        ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
+        EXPECT_EQ(dlg.m_csUploadStrings.GetRealAddress(), c.sameService ? base : std::string());
+        // The code of the run just ended stays on screen to be copied.
+        EXPECT_EQ(Text("editAccessCode"), QStringLiteral("Q123456789012"));
+        m_dlg.reset();
+    }
 }
 
 // Yes to the question cancels the run; the window goes once the run has ended, unless a vCD now
@@ -353,15 +522,8 @@ TEST_F(MainWindowUploadTest, FailedFilesAndSkippedFoldersAreMarkedInTheList) {
     const QString refused = MakeFile("study/B.dcm");
     const QString pipe = folder + "/C.dcm";
     ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
-    // More links in a row than the system follows: the folder behind them cannot be entered.
-    QString next = QDir(MakeFile("elsewhere/IM9.dcm")).absolutePath().section('/', 0, -2);
-    for (int i = 0; i < 45; ++i) {
-        const QString link = m_work.path() + "/chain" + QString::number(i);
-        ASSERT_TRUE(QFile::link(next, link));
-        next = link;
-    }
     const QString far = folder + "/far";
-    ASSERT_TRUE(QFile::link(next, far));
+    MakeUnreachableFolder(far, QStringLiteral("chain"));
 
     Open();
     Type("editFolder", folder);
@@ -369,7 +531,8 @@ TEST_F(MainWindowUploadTest, FailedFilesAndSkippedFoldersAreMarkedInTheList) {
     ASSERT_TRUE(WaitUntil([&] { return Finished(); }));
 
     EXPECT_EQ(m_ui->messages.back(),
-              "Failed to submit some files.\n\nDo not forget to copy and save Access Code.");
+              "Failed to submit some files.\n2 of 3 files were not sent.\n1 folders or files could "
+              "not be read.\n\nDo not forget to copy and save Access Code.");
     EXPECT_EQ(Text("lblStatus"), QStringLiteral("Sent 1 of 3"));
     const struct {
         QString path;

@@ -171,6 +171,44 @@ TEST_F(FolderScanTest, ManyFoldersKeepTheWalkOrderAndOpenEachFileOnceAtMost) {
     }
 }
 
+// A scan watched from another thread counts each file it lists, whichever way it looks at
+// them, and one asked to stop before it begins lists nothing.
+TEST_F(FolderScanTest, ProgressCountsTheFilesFoundAndAStopEndsTheScan) {
+    tree.WriteFile("signed/a.dcm", std::string(128, '\0') + "DICM");
+    tree.WriteFile("signed/b.dcm", std::string(128, '\0') + "DICM");
+    tree.WriteFile("signed/plain.dcm", "x");
+    const struct {
+        const char* label;
+        const char* folder;
+        bool recursive;
+        bool filter;
+    } cases[] = {
+        {"names only", "study", false, false},
+        {"into subfolders", "study", true, false},
+        {"probed", "signed", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScanOptions options;
+        options.m_bRecursive = c.recursive;
+        options.m_bIgnoreNonDicom = c.filter;
+        ScanProgress progress;
+        ScanExtras extras;
+        extras.progress = &progress;
+        std::vector<std::string> files;
+        ScanFolder(files, tree.Path(c.folder), options, extras);
+        EXPECT_FALSE(files.empty());
+        EXPECT_EQ(progress.nFilesFound.load(), files.size());
+
+        ScanProgress stopped;
+        stopped.bStop = true;
+        extras.progress = &stopped;
+        files.clear();
+        ScanFolder(files, tree.Path(c.folder), options, extras);
+        EXPECT_EQ(files, std::vector<std::string>());
+    }
+}
+
 struct ProbeCase {
     const char* label;
     std::string content;

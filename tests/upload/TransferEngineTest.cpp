@@ -9,6 +9,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "upload/RecordingReporter.h"
 #include "upload/UploadJob.h"
 #include "upload/UploadStrings.h"
+#include "upload/UploadTexts.h"
 #include "upload/UploadWorker.h"
 
 namespace {
@@ -91,6 +93,14 @@ TEST_F(TransferRunTest, GivesUpWhenFilesInARowFindNoService) {
     EXPECT_EQ(reporter.Messages().back(), TerminatedMsg(6, 0));
     EXPECT_EQ(reporter.EndOfRun(), std::make_pair(RunEnd::StoppedAnswering, 4u));
     EXPECT_EQ(reporter.EndedFiles().size(), 2u);
+    // The files it never reached say why, for whoever reads the record.
+    const std::optional<RunRecord> ended = reporter.Ended();
+    ASSERT_TRUE(ended);
+    for (const FileRecord& file : ended->files) {
+        if (file.outcome == FileOutcome::NotStarted) {
+            EXPECT_EQ(file.reason, kReasonStoppedAnswering) << file.path;
+        }
+    }
 }
 
 // Cancels the run when the last of the first four files has started.
@@ -123,6 +133,12 @@ TEST_F(TransferRunTest, CancelStopsFilesInFlightAndStartsNoMore) {
     for (const auto& [index, file] : files) {
         EXPECT_EQ(file.outcome, FileOutcome::Failed) << index;
         EXPECT_EQ(file.tries, 1) << "a cancelled request is not tried again";
+    }
+    // Cut off in flight or never reached, every file says it was cancelled.
+    const std::optional<RunRecord> ended = cancelling.Ended();
+    ASSERT_TRUE(ended);
+    for (const FileRecord& file : ended->files) {
+        EXPECT_EQ(file.reason, kReasonCancelled) << file.path;
     }
 }
 

@@ -68,6 +68,38 @@ TEST(UploadMessageHandlers, TerminatedGivesTheOutcome) {
     }
 }
 
+// A run is told as complete only when its record shows every file sent and every path read;
+// otherwise the outcome counts what is missing, before the reminder.
+TEST(UploadMessageHandlers, TheEndCountsWhatDidNotGoOrWasNotRead) {
+    const std::string reminder = "\n\nDo not forget to copy and save Access Code.";
+    const struct {
+        const char* label;
+        uint32_t wParam, lParam;
+        std::size_t unread;
+        std::string message;
+    } cases[] = {
+        {"every file sent, every path read", 3, 3, 0, "Files are uploaded to Cloud Storage."},
+        {"files not sent", 3, 1, 0, "Failed to submit some files.\n2 of 3 files were not sent."},
+        {"a folder not read", 2, 2, 1,
+         "Failed to submit some files.\n1 folders or files could not be read."},
+        {"both", 3, 0, 2,
+         "Failed to submit some files.\n3 of 3 files were not sent.\n2 folders or files could "
+         "not be read."},
+        {"a failure keeps its own text", 0, UPLOAD_ERROR_CONNECT, 1,
+         "Failed to connect to the Norvane Cloud"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RunRecord record;
+        record.unreadable.resize(c.unread, UnreadablePath{"/x", "why"});
+        const UploadTermination end = OnUploadTerminated(c.wParam, c.lParam, true, record);
+        const bool failure = c.wParam == 0;
+        EXPECT_EQ(end.strMessage, failure ? c.message : c.message + reminder);
+        EXPECT_EQ(end.bAllSent, !failure && c.wParam == c.lParam && c.unread == 0);
+        EXPECT_EQ(end.bFailure, failure);
+    }
+}
+
 TEST(UploadMessageHandlers, MessagesKeepTheirRegisteredNames) {
     EXPECT_STREQ(UploadMessageName(UploadMessage::DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG),
                  "DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG");
