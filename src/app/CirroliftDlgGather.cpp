@@ -100,8 +100,9 @@ UploadCommandResult CCirroliftDlg::GatherOffThread(UploadCommandInput& state, Up
     counter.stop();
     ShowGathering(nullptr);
     state.m_pProgress = nullptr;
-    if (progress.Stopped() && result.Ready()) {
-        // Cancel came after the last look at the stop: still nothing goes.
+    if (progress.Stopped() && result.job) {
+        // Cancel came after the command's last look at the stop, or its question went
+        // unasked: whatever it made of that, nothing goes.
         result.refusal = UploadRefusal::Cancelled;
         result.strStatus = kTextScanCancelled;
     }
