@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -207,6 +209,56 @@ TEST_F(FolderScanTest, ProgressCountsTheFilesFoundAndAStopEndsTheScan) {
         ScanFolder(files, tree.Path(c.folder), options, extras);
         EXPECT_EQ(files, std::vector<std::string>());
     }
+}
+
+// Stops the scan it examines for once it has seen `after` files, as Cancel would from the
+// window's thread.
+class StoppingExaminer : public FileExaminer {
+public:
+    StoppingExaminer(ScanProgress& progress, int after) : m_progress(progress), m_after(after) {}
+    bool ExaminesEveryFile() const override { return true; }
+    bool Examine(const std::string&, CReadFile&) override {
+        if (++m_calls >= m_after) {
+            m_progress.bStop = true;
+        }
+        return true;
+    }
+    int Calls() const { return m_calls.load(); }
+
+private:
+    ScanProgress& m_progress;
+    const int m_after;
+    std::atomic<int> m_calls{0};
+};
+
+// A stop in the middle of a scan of many folders ends it soon: the files not yet reached are
+// neither opened nor listed, and what was found until then keeps the walk's order.
+TEST_F(FolderScanTest, AStopInTheMiddleEndsTheScanWithWhatWasFound) {
+    std::vector<std::string> all;
+    for (int folder = 0; folder < 20; ++folder) {
+        for (int i = 0; i < 100; ++i) {
+            char name[48];
+            std::snprintf(name, sizeof name, "stop/S%02d/im%03d.dcm", folder, i);
+            tree.WriteFile(name, "x");
+            all.push_back(AbsolutePath(tree.Path(name)));
+        }
+    }
+    ScanOptions options;
+    options.m_bRecursive = true;
+    ScanProgress progress;
+    StoppingExaminer examiner(progress, 150);
+    ScanExtras extras;
+    extras.progress = &progress;
+    extras.examiner = &examiner;
+    std::vector<std::string> files;
+    ScanFolder(files, tree.Path("stop"), options, extras);
+
+    EXPECT_GE(files.size(), 150u);
+    EXPECT_LT(files.size(), all.size() / 2);
+    EXPECT_LT(examiner.Calls(), static_cast<int>(all.size()) / 2);
+    EXPECT_TRUE(std::is_sorted(files.begin(), files.end()));
+    EXPECT_TRUE(std::includes(all.begin(), all.end(), files.begin(), files.end()));
+    EXPECT_EQ(progress.nFilesFound.load(), files.size());
 }
 
 struct ProbeCase {
