@@ -4,10 +4,6 @@
 #include <cstdio>
 #include <iterator>
 
-char ToLowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string ToLowerAscii(const std::string& text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(), [](char c) { return ToLowerAscii(c); });

@@ -5,7 +5,10 @@
 
 // Texts are UTF-8 bytes; case rules fold the ASCII letters only, so every machine sorts and
 // compares the same way whatever its locale.
-char ToLowerAscii(char c);
+// Inline: name sorting and matching call it for every byte of every name.
+inline char ToLowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 std::string ToLowerAscii(const std::string& text);
 
 // <0, 0 or >0 as a is before, equal to or after b with ASCII letters folded to lower case.

@@ -108,6 +108,38 @@ TEST_F(FolderScanTest, PathsThatCannotBeReadAreReportedAndAddNothing) {
     }
 }
 
+// Names sort with ASCII letters folded, a shorter name before a longer one it begins, and names
+// that fold alike by their bytes; names that differ only far into them or are very short are
+// where a sort that looks at the first bytes first could go wrong. Only a file system that keeps
+// "a" and "A" apart can hold them all.
+TEST_F(FolderScanTest, NamesSortFoldedThenByTheirBytes) {
+    const std::vector<std::string> sorted = {
+        "A.dcm",
+        "a.dcm",
+        "a_.dcm",
+        "ab.dcm",
+        "IM10.dcm",
+        "im9.dcm",
+        "Series-0001-image-0002.dcm",
+        "series-0001-image-0002.DCM",
+        "series-0001-image-0002.dcm",
+        "series-0001-image-0010.dcm",
+        "series-0001-IMAGE-01.dcm",
+        "series-0001-image-1.dcm",
+        "Z.dcm",
+        "\xC3\xA9.dcm",
+    };
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+        tree.WriteFile("names/" + *it, "x");
+    }
+    std::vector<std::string> expected;
+    for (const std::string& name : sorted) {
+        expected.push_back(AbsolutePath(tree.Path("names/" + name)));
+    }
+    ScanOptions options;
+    EXPECT_EQ(Scan(options, "names"), expected);
+}
+
 TEST_F(FolderScanTest, LinkCycleEndsAndFilesReachedTwiceAreListedTwice) {
     tree.MakeLink("study/sub/loop", "..");          // back to the top
     tree.MakeLink("study/zz-again", "sub/deeper");  // a second way into one folder
