@@ -79,6 +79,11 @@ public:
                  (extras.examiner != nullptr && extras.examiner->ExaminesEveryFile());
     }
 
+    // Should anything throw out of Run, the helpers still stop before what they use goes.
+    ~ParallelWalk() { StopHelpers(); }
+    ParallelWalk(const ParallelWalk&) = delete;
+    ParallelWalk& operator=(const ParallelWalk&) = delete;
+
     void Run(const std::string& root) {
         StartHelpers();
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -102,12 +107,8 @@ public:
             HelpUntil(lock, [this] { return m_looking.front()->piecesLeft == 0; });
             AppendLooked(lock);
         }
-        m_finished = true;
-        m_changed.notify_all();
         lock.unlock();
-        for (std::thread& helper : m_helpers) {
-            helper.join();
-        }
+        StopHelpers();
     }
 
 private:
@@ -133,6 +134,19 @@ private:
                 m_helpers.emplace_back([this] { Help(); });
             } catch (const std::system_error&) {
                 break;  // no thread to spare: the walk does the work itself
+            }
+        }
+    }
+
+    void StopHelpers() {
+        {
+            const std::lock_guard<std::mutex> hold(m_mutex);
+            m_finished = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& helper : m_helpers) {
+            if (helper.joinable()) {
+                helper.join();
             }
         }
     }
