@@ -4,16 +4,15 @@
 //
 // Without an argument it first writes a DICOMDIR of 20,000 image records with the fixture
 // script (this takes a few minutes). Prints records/s and the import's time as a multiple of
-// dcmdump's; the goal is at most 1.5.
+// dcmdump's (the two timed in turns); the goal is at most 1.5.
 #include <sys/wait.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "BestTimes.h"
 #include "studymodel/DicomDirImport.h"
 #include "studymodel/DicomDirSource.h"
 #include "studymodel/PatientList.h"
@@ -23,24 +22,6 @@ namespace {
 
 constexpr int kRuns = 5;
 constexpr int kRecords = 20000;
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-// The best of several runs, so that a busy machine distorts the figures least.
-template <class Work>
-double BestSeconds(Work work) {
-    double best = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, Seconds(Clock::now() - start));
-    }
-    return best;
-}
 
 // Says Yes to the patients, as a person in a hurry would.
 class YesPrompter : public Prompter {
@@ -82,24 +63,35 @@ int main(int argc, char** argv) {
         }
     }
 
-    size_t documents = 0;
     bool imported = true;
-    const double importSeconds = BestSeconds([&] {
-        CPatientList list;
-        imported = imported && ImportDicomDir(dicomDir, list);
-        documents = list.CollectDocuments().size();
-    });
-    // The whole source for comparison: import, confirmation and a look at every file.
-    size_t files = 0;
-    const double sourceSeconds = BestSeconds([&] {
-        std::vector<std::string> found;
-        YesPrompter yes;
-        AddDicomDirFiles(found, dicomDir, yes);
-        files = found.size();
-    });
     bool dumped = true;
     const std::string dump = "dcmdump " + Quoted(dicomDir) + " >/dev/null 2>&1";
-    const double dumpSeconds = BestSeconds([&] { dumped = dumped && Run(dump); });
+    const PairTimes times = BestOfTurns(
+        [&] {
+            CPatientList list;
+            imported = imported && ImportDicomDir(dicomDir, list);
+            return list.CollectDocuments().size();
+        },
+        [&] {
+            dumped = dumped && Run(dump);
+            return size_t{0};
+        },
+        kRuns);
+    // The whole source for comparison: import, confirmation and a look at every file.
+    BestTime source;
+    for (int run = 0; run < kRuns; ++run) {
+        TimeRound(
+            [&] {
+                std::vector<std::string> found;
+                YesPrompter yes;
+                AddDicomDirFiles(found, dicomDir, yes);
+                return found.size();
+            },
+            source);
+    }
+    const size_t documents = times.ours.count;
+    const double importSeconds = times.ours.seconds;
+    const double dumpSeconds = times.peer.seconds;
 
     if (!scratch.empty()) {
         std::filesystem::remove_all(scratch);
@@ -112,7 +104,7 @@ int main(int argc, char** argv) {
     std::printf("documents         %zu\n", documents);
     std::printf("ImportDicomDir    %.3f s  (%.0f records/s)\n", importSeconds,
                 documents / importSeconds);
-    std::printf("AddDicomDirFiles  %.3f s  (%zu files found)\n", sourceSeconds, files);
+    std::printf("AddDicomDirFiles  %.3f s  (%zu files found)\n", source.seconds, source.count);
     std::printf("dcmdump           %.3f s  (%.0f records/s)\n", dumpSeconds,
                 documents / dumpSeconds);
     std::printf("ratio             %.2f x dcmdump (goal: at most 1.50)\n",
