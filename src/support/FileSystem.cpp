@@ -23,12 +23,6 @@ bool CReadFile::IsOpen() const {
     return m_native != -1;
 }
 
-bool RegularFileSize(const std::string& path, std::uint64_t& size) {
-    CReadFile file(path);
-    FileKind kind = FileKind::Other;
-    return file.IsOpen() && file.Measure(kind, size) && kind == FileKind::Regular;
-}
-
 bool IsFolder(const std::string& path) {
     CReadFile file(path);
     FileKind kind = FileKind::Other;

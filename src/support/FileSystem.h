@@ -86,7 +86,9 @@ private:
 };
 
 // The length of the regular file the path leads to (through links); false for anything else or
-// when it cannot be opened or measured.
+// when it cannot be told. POSIX tells without opening the file, so that a run measuring its
+// files before sending them does not open each one an extra time; Windows opens it to tell a
+// file from a device.
 bool RegularFileSize(const std::string& path, std::uint64_t& size);
 
 // A folder's identity: two paths (through links) to the same folder give the same one.

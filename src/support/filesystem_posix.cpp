@@ -85,6 +85,15 @@ bool IsRegularFile(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool RegularFileSize(const std::string& path, std::uint64_t& size) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+}
+
 bool PathSize(const std::string& path, std::uint64_t& size) {
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0) {

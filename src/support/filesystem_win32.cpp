@@ -114,6 +114,12 @@ bool PathSize(const std::string& path, std::uint64_t& size) {
     return true;
 }
 
+bool RegularFileSize(const std::string& path, std::uint64_t& size) {
+    CReadFile file(path);
+    FileKind kind = FileKind::Other;
+    return file.IsOpen() && file.Measure(kind, size) && kind == FileKind::Regular;
+}
+
 bool IsRegularFile(const std::string& path) {
     if (path.empty()) {
         return false;

@@ -77,6 +77,9 @@ TEST_F(FileSystemTest, NamesInUtf8AndEmptyFiles) {
     ASSERT_TRUE(file.IsOpen()) << file.GetErrorText();
     EXPECT_EQ(ReadAll(file, 2), "xyz");
     EXPECT_TRUE(IsRegularFile(PathOf("names/" + name)));
+    std::uint64_t measured = 0;
+    EXPECT_TRUE(RegularFileSize(PathOf("names/" + name), measured));
+    EXPECT_EQ(measured, 3u);
     EXPECT_EQ(FolderNames(PathOf("names")), std::vector<std::string>{name});
 
     CReadFile empty(Write("empty", ""));
@@ -112,9 +115,10 @@ TEST_F(FileSystemTest, WhatIsNotARegularFile) {
     ASSERT_TRUE(folder.Measure(kind, size));
     EXPECT_EQ(kind, FileKind::Folder);
 
-    EXPECT_FALSE(IsRegularFile(PathOf("folder")));
-    EXPECT_FALSE(IsRegularFile(PathOf("missing")));
-    EXPECT_FALSE(IsRegularFile(""));
+    for (const std::string& path : {PathOf("folder"), PathOf("missing"), std::string()}) {
+        EXPECT_FALSE(IsRegularFile(path)) << path;
+        EXPECT_FALSE(RegularFileSize(path, size)) << path;
+    }
     EXPECT_TRUE(PathExists(PathOf("folder")));
     EXPECT_FALSE(PathExists(PathOf("missing")));
 }
