@@ -2,12 +2,23 @@
 
 #include "cli/CliExitCodes.h"
 
-CancelOnSignal::CancelOnSignal() : m_catcher(kExitCancelled) {}
-
-void CancelOnSignal::SetRunFlag(std::atomic<bool>* cancel) {
-    m_catcher.SetRunFlag(cancel);
+CancelOnSignal::CancelOnSignal() : m_catcher(kExitCancelled) {
+    TakeBack();
 }
 
-void CancelOnSignal::SetAbortFlag(std::atomic<bool>* abort) {
-    m_catcher.SetAbortFlag(abort);
+void CancelOnSignal::HandTo(std::atomic<bool>& cancel, std::atomic<bool>& abort) {
+    // The run's flags first, then what came before: no signal falls between the two.
+    m_catcher.SetRunFlag(&cancel);
+    m_catcher.SetAbortFlag(&abort);
+    if (m_cancel.load()) {
+        cancel.store(true);
+    }
+    if (m_abort.load()) {
+        abort.store(true);
+    }
+}
+
+void CancelOnSignal::TakeBack() {
+    m_catcher.SetRunFlag(&m_cancel);
+    m_catcher.SetAbortFlag(&m_abort);
 }

@@ -4,23 +4,33 @@
 
 #include "support/Interrupt.h"
 
-// Ctrl-C for cirrolift-upload. While an object of this class lives, the first SIGINT or SIGTERM
-// sets the run's cancel flag (the run then ends as cancelled, with its summary, once the
-// registrations on their way are answered); a second one sets its abort flag (those are cut, and
-// the run ends at once, report and all); one more, or the first while no run is on, ends the
-// program at once with the "cancelled" status (a
-// password prompt's echo is put back first, by the prompt's CConsoleEchoOff). Ctrl-C, Ctrl-Break
-// and closing the console do the same on Windows.
+// Ctrl-C for cirrolift-upload, from the program's first moment to its last. The first SIGINT or
+// SIGTERM asks the program to stop: before a run, at its next step (a prompt returns, the login
+// request ends, the scan is over), writing its report as cancelled; during a run, through the
+// run's cancel flag (the run then ends as cancelled, with its summary, once the registrations on
+// their way are answered). The second sets the abort flag: those registrations are cut and the
+// run ends at once, report and all. One more ends the program at once with the "cancelled"
+// status, after removing any file it was writing (a password prompt's echo is put back first, by
+// the prompt's CConsoleEchoOff). Ctrl-C, Ctrl-Break and closing the console do the same on
+// Windows. One object, made before anything else runs.
 class CancelOnSignal {
 public:
     CancelOnSignal();
     CancelOnSignal(const CancelOnSignal&) = delete;
     CancelOnSignal& operator=(const CancelOnSignal&) = delete;
 
-    // The flag the first signal sets; null while no run is on.
-    void SetRunFlag(std::atomic<bool>* cancel);
-    void SetAbortFlag(std::atomic<bool>* abort);
+    // Whether a signal asked the program to stop (outside a run).
+    bool Interrupted() const { return m_cancel.load(); }
+    // The flag to hand to a request made outside a run, so that a signal ends it.
+    const std::atomic<bool>* Flag() const { return &m_cancel; }
+
+    // While a run is on, the signals set its own flags; those that came before are passed on.
+    void HandTo(std::atomic<bool>& cancel, std::atomic<bool>& abort);
+    // The run is over: the signals set the program's flags again.
+    void TakeBack();
 
 private:
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_abort{false};
     CInterruptCatcher m_catcher;
 };

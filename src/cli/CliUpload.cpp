@@ -88,19 +88,28 @@ int UsageError(const std::string& error) {
 }
 
 // Logs the account in as the window's Login does; on success the state is logged in and the
-// shared strings hold the real address and the account's access code.
-int LogIn(const std::string& user, UploadCommandInput& state, Prompter& prompter, CliLog& log) {
+// shared strings hold the real address and the account's access code. A Ctrl-C ends the prompt
+// or the login's requests, and the login with kExitCancelled.
+int LogIn(const std::string& user, UploadCommandInput& state, Prompter& prompter, CliLog& log,
+          const CancelOnSignal& signals) {
     if (user.empty()) {
         prompter.Inform(cloudtext::kEnterUserName);
         return kExitUsage;
     }
-    const std::string password = ReadAccountPassword();
+    const std::string password = ReadAccountPassword(signals.Flag());
+    if (signals.Interrupted()) {
+        return kExitCancelled;
+    }
     if (password.empty()) {
         prompter.Inform(cloudtext::kEnterPassword);
         return kExitUsage;
     }
     LoginSession session(*state.m_pUploadStrings);
+    session.SetCancelFlag(signals.Flag());
     const LoginResult result = session.LogIn(state.m_strAccessURL, user, password);
+    if (signals.Interrupted()) {
+        return kExitCancelled;
+    }
     if (result.unreached) {
         // The window keeps its own texts for these; a script needs the failure filed as what it
         // is: no answer, or one outside 2xx, is no connection, not a refused login.
@@ -148,12 +157,12 @@ void ReportSkipped(const std::vector<SkippedPath>& skipped) {
 
 // Logs in for an account upload (a dry run only takes the name). Zero when the state is ready.
 int PrepareAccount(const CliOptions& options, UploadCommandInput& state, Prompter& prompter,
-                   CliLog& log) {
+                   CliLog& log, const CancelOnSignal& signals) {
     if (!options.account) {
         return kExitAllSent;
     }
     if (!options.dryRun) {
-        return LogIn(*options.account, state, prompter, log);
+        return LogIn(*options.account, state, prompter, log, signals);
     }
     // A preview gathers exactly what the account upload would, without logging in.
     if (options.account->empty()) {
@@ -185,6 +194,7 @@ struct SendingRun {
     const CliSettings& settings;
     RunReportWriter& writer;
     CliLog& log;
+    CancelOnSignal& signals;
     const ResumePlan* resumed = nullptr;         // the report this run completes, if any
     const HistoryResume* fromHistory = nullptr;  // the run of the history it completes, if any
 };
@@ -202,20 +212,25 @@ void SayHistoryFailure(const std::string& text) {
     std::fflush(stderr);
 }
 
+// A Ctrl-C came before the run began: the report says so, with the files found so far.
+int EndCancelled(RunReportWriter& writer, const std::vector<std::string>& files = {}) {
+    RunRecord& record = writer.Report().run;
+    record.files = RecordsOf(files);
+    record.end = RunEnd::Cancelled;
+    return kExitCancelled;
+}
+
 // Sends the job's files on this thread; Ctrl-C stops it through the job's flag. The report takes
 // the worker's record, with the files of the report it completes.
-int SendFiles(const SendingRun& run, CUploadJob& job, CliReporter& printer,
-              CancelOnSignal& signals) {
+int SendFiles(const SendingRun& run, CUploadJob& job, CliReporter& printer) {
     if (run.fromHistory) {
         // The code keeps the expiry it was made with; the files that join it say the same.
         job.m_nExpireDays = run.fromHistory->entry.record.expireDays;
     }
     job.m_transfer = run.options.Transfer();
-    signals.SetRunFlag(&job.m_bCancel);
-    signals.SetAbortFlag(&job.m_bAbort);
+    run.signals.HandTo(job.m_bCancel, job.m_bAbort);
     UploadThreadProc(&job);
-    signals.SetAbortFlag(nullptr);
-    signals.SetRunFlag(nullptr);
+    run.signals.TakeBack();
     RunRecord& record = run.writer.Report().run;
     const std::string started = record.started;
     record = job.m_record;
@@ -231,15 +246,18 @@ int Send(const SendingRun& run) {
     CUploadStrings strings;
     UploadCommandInput state = StateFromOptions(options, run.settings, strings);
     TerminalPrompter prompter(options.yes);
-    CancelOnSignal signals;
 
     // Checked before any login, so that a call without a source sends nothing at all.
     if (!HasSource(state)) {
         prompter.Inform(kTextNoSource);
         return kExitUsage;
     }
-    if (const int status = PrepareAccount(options, state, prompter, run.log)) {
-        return status;
+    const int accountStatus = PrepareAccount(options, state, prompter, run.log, run.signals);
+    if (run.signals.Interrupted()) {
+        return EndCancelled(run.writer);
+    }
+    if (accountStatus != kExitAllSent) {
+        return accountStatus;
     }
     CliReporter printer(OutputFor(options, state.m_bVcdChecked, run.log), strings,
                         [&run](const std::string& code) { run.writer.CodeKnown(code); });
@@ -248,6 +266,11 @@ int Send(const SendingRun& run) {
         history.Complete(run.fromHistory->entry.id, run.fromHistory->plan.toSend);
     }
     UploadCommandResult command = RunUploadCommand(state, history, prompter);
+    // A prompt cut by Ctrl-C reads as No: the signal, not the answer, decides.
+    if (run.signals.Interrupted()) {
+        return EndCancelled(run.writer,
+                            command.job ? command.job->m_files : std::vector<std::string>());
+    }
     ReportSkipped(command.skipped);
     for (const SkippedPath& path : command.skipped) {
         run.writer.Report().run.unreadable.push_back({path.strPath, path.strReason});
@@ -268,7 +291,7 @@ int Send(const SendingRun& run) {
         // The worker trusts a code it already holds and asks for none.
         strings.SetAccessCode(*options.accessCode);
     }
-    return WinningExitStatus({SendFiles(run, *command.job, printer, signals), skippedStatus});
+    return WinningExitStatus({SendFiles(run, *command.job, printer), skippedStatus});
 }
 
 // Takes the files, destination and code of the report a run completes.
@@ -329,7 +352,7 @@ int TakeOverHistoryRun(CliOptions& options, const CliSettings& settings, History
     return -1;
 }
 
-int Upload(CliOptions& options) {
+int Upload(CliOptions& options, CancelOnSignal& signals) {
     std::string error;
     if (!SortSources(options, error)) {
         return UsageError(error);
@@ -369,6 +392,9 @@ int Upload(CliOptions& options) {
     CliOptions reportOptions = options;
     reportOptions.json = options.json && !options.dryRun;
     RunReportWriter writer(reportOptions, settings, CIRROLIFT_VERSION);
+    if (signals.Interrupted()) {
+        return writer.Finish(EndCancelled(writer));
+    }
     // Files of the run or report that changed or went missing were left out: not every file is
     // sent.
     int leftOutStatus = fromHistory.plan.changed.empty() && fromHistory.plan.missing.empty()
@@ -387,15 +413,17 @@ int Upload(CliOptions& options) {
             return writer.Finish(leftOutStatus);
         }
     }
-    return writer.Finish(
-        WinningExitStatus({Send({options, settings, writer, log, options.resume ? &plan : nullptr,
-                                 options.resumeRun ? &fromHistory : nullptr}),
-                           leftOutStatus}));
+    return writer.Finish(WinningExitStatus(
+        {Send({options, settings, writer, log, signals, options.resume ? &plan : nullptr,
+               options.resumeRun ? &fromHistory : nullptr}),
+         leftOutStatus}));
 }
 
 }  // namespace
 
 int RunCliUpload(int argc, const char* const* argv) {
+    // Before anything else: a Ctrl-C from the first moment on ends the program as it should.
+    CancelOnSignal signals;
     IgnoreBrokenPipe();
     CliOptions options;
     std::string error;
@@ -413,5 +441,5 @@ int RunCliUpload(int argc, const char* const* argv) {
     if (options.history) {
         return PrintHistory(options.json);
     }
-    return Upload(options);
+    return Upload(options, signals);
 }

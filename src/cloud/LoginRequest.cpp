@@ -27,14 +27,30 @@ bool IsRefusalStatus(long status) {
 const int kBusyRepeats = 3;
 const long kLongestBusyWaitSeconds = 10;
 
+// Waits `seconds` in short slices; false when cancel came first.
+bool BusyWait(long seconds, const std::atomic<bool>* cancel) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (cancel != nullptr && cancel->load()) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 PostAnswer PostLogin(const std::string& url, const std::vector<FormField>& fields,
-                     CloudSession& session) {
-    PostAnswer answer = PostUrlEncodedForm(url, fields, session);
+                     CloudSession& session, const std::atomic<bool>* cancel) {
+    RequestControl control;
+    control.cancel = cancel;
+    PostAnswer answer = PostUrlEncodedForm(url, fields, session, control);
     for (int repeat = 0;
          repeat < kBusyRepeats && answer.status == 503 && answer.retryAfterSeconds > 0; ++repeat) {
         const long wait = std::min(answer.retryAfterSeconds, kLongestBusyWaitSeconds);
-        std::this_thread::sleep_for(std::chrono::seconds(wait));
-        answer = PostUrlEncodedForm(url, fields, session);
+        if (!BusyWait(wait, cancel)) {
+            break;
+        }
+        answer = PostUrlEncodedForm(url, fields, session, control);
     }
     return answer;
 }
@@ -42,7 +58,8 @@ PostAnswer PostLogin(const std::string& url, const std::vector<FormField>& field
 }  // namespace
 
 LoginAnswer SendLoginRequest(const std::string& realAddress, const std::string& userName,
-                             const std::string& password, CloudSession& session) {
+                             const std::string& password, CloudSession& session,
+                             const std::atomic<bool>* cancel) {
     const std::vector<FormField> fields = {
         {field::kUserName, userName, PARAM_TEXT},
         {field::kPassword, password, PARAM_TEXT},
@@ -50,7 +67,7 @@ LoginAnswer SendLoginRequest(const std::string& realAddress, const std::string& 
     const std::string url = BuildEndpointUrl(realAddress, endpoint::kRemoteLogin);
     LoginAnswer result;
     try {
-        const PostAnswer answer = PostLogin(url, fields, session);
+        const PostAnswer answer = PostLogin(url, fields, session, cancel);
         result.status = answer.status;
         result.text = answer.text;
         result.reply = answer.IsSuccess() && IsLoginAccepted(answer.text) ? LoginReply::Accepted

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "cloud/CauseKind.h"
@@ -26,6 +27,8 @@ struct LoginAnswer {
 // The password travels only in that field, protected only when the real address is https. A
 // 503 with a "Retry-After" (the service too busy to check a password) is sent again up to three
 // times, after the wait it asks for, up to ten seconds.
+// Setting `cancel` (optional) ends the request and its waits within a moment, as a failure.
 LoginAnswer SendLoginRequest(const std::string& realAddress, const std::string& userName,
                              const std::string& password,
-                             CloudSession& session = DefaultCloudSession());
+                             CloudSession& session = DefaultCloudSession(),
+                             const std::atomic<bool>* cancel = nullptr);

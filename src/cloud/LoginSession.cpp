@@ -12,7 +12,8 @@ LoginResult LoginSession::ResolveRealAddress(const std::string& serviceAddress) 
     LoginResult result;
     if (m_shared.GetRealAddress().empty()) {
         // Resolved outside the lock; stored only when found, so a failure keeps nothing.
-        const RealAddressLookup resolved = LookUpRealAddress(serviceAddress, m_session);
+        const RealAddressLookup resolved =
+            LookUpRealAddress(serviceAddress, m_session, OneTry(), m_cancel);
         if (!resolved.address.empty()) {
             m_shared.SetRealAddress(resolved.address);
         }
@@ -43,9 +44,10 @@ LoginExchange LoginSession::SendLogIn(const std::string& userName,
     }
     exchange.sent = true;
     const std::string realAddress = m_shared.GetRealAddress();
-    exchange.answer = SendLoginRequest(realAddress, userName, password, m_session);
+    exchange.answer = SendLoginRequest(realAddress, userName, password, m_session, m_cancel);
     if (exchange.answer.reply == LoginReply::Accepted) {
-        exchange.accountAccessCode = RequestAccessCode(realAddress, userName, m_session);
+        exchange.accountAccessCode =
+            RequestAccessCode(realAddress, userName, m_session, OneTry(), m_cancel);
     }
     return exchange;
 }

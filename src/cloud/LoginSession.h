@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "cloud/CloudSession.h"
@@ -59,6 +60,10 @@ public:
     const std::string& UserName() const { return m_strUserName; }
     const std::string& AccountAccessCode() const { return m_strAccountAccessCode; }
 
+    // While the flag (which must outlive the session's requests) is set, a request of the
+    // session ends within a moment, as a failure of the request. Null (the default): none.
+    void SetCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
+
     // Keeps a held real address; asks the service address for one when none is held.
     LoginResult ResolveRealAddress(const std::string& serviceAddress);
 
@@ -85,6 +90,7 @@ public:
 private:
     CloudSharedStrings& m_shared;
     CloudSession& m_session;
+    const std::atomic<bool>* m_cancel = nullptr;
     std::string m_strUserName;
     bool m_bLoggedIn = false;
     std::string m_strAccountAccessCode;

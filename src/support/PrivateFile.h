@@ -36,6 +36,7 @@ private:
     std::string m_strTempPath;
     std::intptr_t m_native = -1;  // a file descriptor on POSIX, a HANDLE on Windows
     bool m_bCommitted = false;
+    int m_nUnfinishedSlot = -1;  // POSIX: where a signal that ends the program finds it
     std::string m_strErrorText;
 };
 

@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -72,6 +73,12 @@ bool Hook(int signal, struct sigaction& old) {
 }
 
 }  // namespace
+
+bool WaitForConsoleInput(std::chrono::milliseconds limit) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&input, 1, static_cast<int>(limit.count()));
+    return ready > 0 || (ready < 0 && errno != EINTR);
+}
 
 bool IsConsoleInput() {
     return ::isatty(STDIN_FILENO) == 1;

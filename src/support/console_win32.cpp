@@ -26,6 +26,11 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
 
 }  // namespace
 
+bool WaitForConsoleInput(std::chrono::milliseconds limit) {
+    return WaitForSingleObject(GetStdHandle(STD_INPUT_HANDLE), static_cast<DWORD>(limit.count())) !=
+           WAIT_TIMEOUT;
+}
+
 bool IsConsoleInput() {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "support/Interrupt.h"
+#include "support/UnfinishedFiles.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ void OnSignal(int) {
     if (run != nullptr && abort != nullptr && !abort->exchange(true)) {
         return;
     }
+    // Ended here, no file being written reaches its place; none stays under its temporary name.
+    RemoveUnfinishedFiles();
     ::_exit(g_exitStatus);
 }
 

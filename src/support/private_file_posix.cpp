@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/PrivateFile.h"
+#include "support/UnfinishedFiles.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ CPrivateFile::~CPrivateFile() {
     if (!m_bCommitted && !m_strTempPath.empty()) {
         ::unlink(m_strTempPath.c_str());
     }
+    ForgetUnfinishedFile(m_nUnfinishedSlot);
 }
 
 void CPrivateFile::Close() {
@@ -45,6 +47,7 @@ bool CPrivateFile::Create(const std::string& path) {
     }
     m_native = fd;
     m_strTempPath = name.data();
+    m_nUnfinishedSlot = NoteUnfinishedFile(m_strTempPath);
     // The mode is 0600 already unless the umask narrowed it further; make it exact.
     if (::fchmod(fd, 0600) != 0) {
         m_strErrorText = Failed("Cannot restrict", m_strTempPath);
@@ -78,5 +81,7 @@ bool CPrivateFile::Commit() {
         return false;
     }
     m_bCommitted = true;
+    ForgetUnfinishedFile(m_nUnfinishedSlot);
+    m_nUnfinishedSlot = -1;
     return true;
 }

@@ -1,117 +1,197 @@
-// Ctrl-C (or a SIGTERM from a job scheduler) during a run of the real program: the files in
-// flight are given up, the rest are not started, and the run says so and exits with 8.
+// Ctrl-C (or a SIGTERM from a job scheduler) at any moment of a run of the real program, at a
+// terminal as a person runs it: whatever it was doing, it ends with 8, the terminal echoes again,
+// no temporary file is left beside the report, and the report says the run was cancelled, with
+// what was known by then.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "cli/CliExitCodes.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/RawHttpServer.h"
 #include "testkit/TempFolder.h"
+#include "testkit/TerminalChild.h"
 
 namespace {
 
 using Reply = RawHttpServer::Reply;
+using Action = RawHttpServer::Action;
 
-bool Contains(const std::vector<std::string>& paths, const std::string& path) {
-    return std::find(paths.begin(), paths.end(), path) != paths.end();
+constexpr auto kLimit = std::chrono::seconds(60);
+
+// Where the program is when the signal comes: at a prompt it shows, or with a request to the
+// service that is never answered.
+struct Moment {
+    const char* shown;    // output to wait for; null: none
+    const char* request;  // the endpoint that stalls and is waited for; null: none
+};
+
+struct CancelCase {
+    const char* label;
+    std::vector<std::string> args;  // beyond the service, the study folder and the report
+    bool password;                  // the account's password comes from the environment
+    Moment moment;
+    int signal;          // SIGINT typed as Ctrl-C, or SIGTERM sent
+    const char* second;  // output after which a second Ctrl-C comes; null: one signal
+    std::vector<const char*> outcomes;  // of the report's files
+    const char* said;                   // on the terminal at the end; null: nothing asked
+};
+
+void PrintTo(const CancelCase& c, std::ostream* out) {
+    *out << c.label;
 }
 
-TEST(CliCancelTest, FirstSignalCancelsTheRunAndSaysSo) {
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
-        // Every file's upload is taken and never answered.
-        RawHttpServer server;
+class CliCancelTest : public ::testing::TestWithParam<CancelCase> {
+protected:
+    CliCancelTest() {
         server.SetAnswer("/php/getRealAddress.php", Reply::Text(200, server.BaseUrl()));
         server.SetAnswer("/php/createAccessCode.php", Reply::Text(200, "Q123456789012"));
-        server.SetAnswer("/php/uploadC.php", Reply::Fault(RawHttpServer::Action::Stall));
-        TempFolder tree;
-        for (const char* name : {"IM1.dcm", "IM2.dcm", "IM3.dcm", "IM4.dcm", "IM5.dcm"}) {
-            tree.WriteFile(std::string("study/") + name, name);
-        }
+        server.SetAnswer("/php/remoteLogin.php", Reply::Text(200, "OK"));
+        server.SetAnswer("/php/getAccessCode.php", Reply::Text(200, "A123456789012"));
+        tree.WriteFile("study/IM1.dcm", "IM1");
+        tree.WriteFile("study/IM2.dcm", "IM2");
         tree.MakeDir("home");
-        ChildProcess upload({"env", "XDG_CONFIG_HOME=" + tree.Path("home/config"),
-                             "HOME=" + tree.Path("home"), CIRROLIFT_UPLOAD_BINARY, "--service-url",
-                             server.BaseUrl(), "--folder", tree.Path("study"), "--parallel", "2",
-                             "--report", tree.Path("run.json")});
-        ASSERT_TRUE(upload.Running());
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!Contains(server.Paths(), "/php/uploadC.php") &&
-               std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ASSERT_TRUE(Contains(server.Paths(), "/php/uploadC.php"));
-
-        EXPECT_EQ(upload.Signal(signal), 8);
-        // The output has ended; the summary has blank lines, so read a fixed number of lines.
-        std::string out;
-        for (int i = 0; i < 12; ++i) {
-            out += upload.ReadLine(std::chrono::seconds(1)) + "\n";
-        }
-        EXPECT_NE(out.find("Access code: Q123456789012\n"), std::string::npos) << out;
-        EXPECT_NE(out.find("Sent 0 of 5\n"), std::string::npos) << out;
-        EXPECT_NE(out.find("The upload was cancelled."), std::string::npos) << out;
-        // Nothing new was started after the signal: at most the two in flight went out.
-        int uploads = 0;
-        for (const std::string& path : server.Paths()) {
-            uploads += path == "/php/uploadC.php";
-        }
-        EXPECT_LE(uploads, 2);
-
-        // The cancelled run leaves its report, so that it can be resumed.
-        const nlohmann::json report = nlohmann::json::parse(ReadFile(tree.Path("run.json")));
-        EXPECT_EQ(report.at("end"), "cancelled");
-        EXPECT_EQ(report.at("exitStatus"), 8);
-        EXPECT_EQ(report.at("accessCode"), "Q123456789012");
-        EXPECT_EQ(report.at("totals").at("sent"), 0);
-        EXPECT_EQ(report.at("totals").at("files"), 5);
+        tree.MakeDir("out");
     }
-}
 
-// A registration on its way when Ctrl-C comes is waited for, and said so; a second Ctrl-C cuts
-// it: the run ends at once with its report, and the file is uncertain, since the service may
-// list it.
-TEST(CliCancelTest, SecondSignalCutsTheRegistrationsWaitedFor) {
+    std::vector<std::string> Arguments(const CancelCase& c) const {
+        std::vector<std::string> args = {CIRROLIFT_UPLOAD_BINARY,
+                                         "--service-url",
+                                         server.BaseUrl(),
+                                         "--folder",
+                                         tree.Path("study"),
+                                         "--parallel",
+                                         "1",
+                                         "--no-history",
+                                         "--report",
+                                         tree.Path("out/run.json")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        return args;
+    }
+
+    std::vector<std::string> Environment(const CancelCase& c) const {
+        return {"XDG_CONFIG_HOME=" + tree.Path("home/config"), "HOME=" + tree.Path("home"),
+                c.password ? "CIRROLIFT_PASSWORD=pw" : "CIRROLIFT_PASSWORD"};
+    }
+
+    void Interrupt(TerminalChild& child, int signal) {
+        if (signal == SIGINT) {
+            child.Type("\x03");
+        } else {
+            child.Signal(signal);
+        }
+    }
+
+    // What the report's folder holds beside the report.
+    std::vector<std::string> Leftovers() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(tree.Path("out"))) {
+            const std::string name = entry.path().filename().string();
+            if (name != "run.json") {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+
     RawHttpServer server;
-    server.SetAnswer("/php/getRealAddress.php", Reply::Text(200, server.BaseUrl()));
-    server.SetAnswer("/php/createAccessCode.php", Reply::Text(200, "Q123456789012"));
-    server.SetAnswer("/php/uploadC.php", Reply::Text(200, "stored"));
-    server.SetAnswer("/php/addFileSL.php", Reply::Fault(RawHttpServer::Action::Stall));
     TempFolder tree;
-    tree.WriteFile("study/IM1.dcm", "IM1");
-    tree.WriteFile("study/IM2.dcm", "IM2");
-    tree.MakeDir("home");
-    ChildProcess upload(
-        {"env", "XDG_CONFIG_HOME=" + tree.Path("home/config"), "HOME=" + tree.Path("home"),
-         CIRROLIFT_UPLOAD_BINARY, "--service-url", server.BaseUrl(), "--folder", tree.Path("study"),
-         "--parallel", "1", "--no-history", "--report", tree.Path("run.json")},
-        tree.Path("err.txt"));
-    ASSERT_TRUE(upload.Running());
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!Contains(server.Paths(), "/php/addFileSL.php") &&
-           std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(Contains(server.Paths(), "/php/addFileSL.php"));
-    upload.Interrupt(SIGINT);
-    const std::string waiting = "Waiting for 1 registrations to be answered...";
-    while (ReadFile(tree.Path("err.txt")).find(waiting) == std::string::npos &&
-           std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_NE(ReadFile(tree.Path("err.txt")).find(waiting), std::string::npos);
+};
 
-    EXPECT_EQ(upload.Signal(SIGINT), 8);
-    const nlohmann::json report = nlohmann::json::parse(ReadFile(tree.Path("run.json")));
+TEST_P(CliCancelTest, EndsWithEightAndItsReport) {
+    const CancelCase& c = GetParam();
+    if (c.moment.request != nullptr) {
+        server.SetAnswer(c.moment.request, Reply::Fault(Action::Stall));
+    }
+    TerminalChild child(Arguments(c), Environment(c));
+    if (c.moment.shown != nullptr) {
+        ASSERT_TRUE(child.WaitForOutput(c.moment.shown, kLimit)) << child.Output();
+    }
+    if (c.moment.request != nullptr) {
+        ASSERT_TRUE(server.WaitForPath(c.moment.request)) << child.Output();
+    }
+    Interrupt(child, c.signal);
+    if (c.second != nullptr) {
+        ASSERT_TRUE(child.WaitForOutput(c.second, kLimit)) << child.Output();
+        Interrupt(child, SIGINT);
+    }
+
+    EXPECT_EQ(child.Wait(kLimit), kExitCancelled) << child.Output();
+    EXPECT_TRUE(child.EchoIsOn());
+    if (c.said != nullptr) {
+        EXPECT_TRUE(child.WaitForOutput(c.said, std::chrono::seconds(5))) << child.Output();
+    }
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+    const nlohmann::json report = nlohmann::json::parse(ReadFile(tree.Path("out/run.json")));
     EXPECT_EQ(report.at("end"), "cancelled");
-    EXPECT_EQ(report.at("files").at(0).at("outcome"), "uncertain");
-    EXPECT_EQ(report.at("files").at(1).at("outcome"), "skipped");
+    EXPECT_EQ(report.at("exitStatus"), kExitCancelled);
     EXPECT_EQ(report.at("totals").at("sent"), 0);
+    std::vector<std::string> outcomes;
+    for (const auto& file : report.at("files")) {
+        outcomes.push_back(file.at("outcome"));
+    }
+    EXPECT_EQ(outcomes, std::vector<std::string>(c.outcomes.begin(), c.outcomes.end()));
 }
+
+const char kWaiting[] = "Waiting for 1 registrations to be answered...";
+
+INSTANTIATE_TEST_SUITE_P(
+    AnyMoment, CliCancelTest,
+    ::testing::Values(CancelCase{"AtThePasswordPrompt",
+                                 {"--account", "bob"},
+                                 false,
+                                 {"Password: ", nullptr},
+                                 SIGINT,
+                                 nullptr,
+                                 {},
+                                 nullptr},
+                      CancelCase{"DuringTheLogin",
+                                 {"--account", "bob"},
+                                 true,
+                                 {nullptr, "/php/remoteLogin.php"},
+                                 SIGINT,
+                                 nullptr,
+                                 {},
+                                 nullptr},
+                      CancelCase{"WhileTheAddressIsAskedFor",
+                                 {},
+                                 false,
+                                 {nullptr, "/php/getRealAddress.php"},
+                                 SIGINT,
+                                 nullptr,
+                                 {"skipped", "skipped"},
+                                 "The upload was cancelled."},
+                      CancelCase{"DuringTheUploads",
+                                 {},
+                                 false,
+                                 {nullptr, "/php/uploadC.php"},
+                                 SIGINT,
+                                 nullptr,
+                                 {"failed", "skipped"},
+                                 "The upload was cancelled."},
+                      CancelCase{"TermDuringTheUploads",
+                                 {},
+                                 false,
+                                 {nullptr, "/php/uploadC.php"},
+                                 SIGTERM,
+                                 nullptr,
+                                 {"failed", "skipped"},
+                                 "The upload was cancelled."},
+                      // A registration on its way is waited for, and said so; a second Ctrl-C cuts
+                      // it: the file is uncertain, since the service may list it.
+                      CancelCase{"TwiceWithARegistrationOnItsWay",
+                                 {},
+                                 false,
+                                 {nullptr, "/php/addFileSL.php"},
+                                 SIGINT,
+                                 kWaiting,
+                                 {"uncertain", "skipped"},
+                                 nullptr}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -421,8 +421,8 @@ TEST_F(CliProgramTest, ALogFileThatCannotBeMadeStopsTheRunBeforeAnyRequest) {
     EXPECT_TRUE(server.Requests().empty());
 }
 
-// At a terminal the password is asked for with echo off, and echo is back however the prompt
-// ends: the password typed (the upload goes on) or Ctrl-C (the program ends as cancelled).
+// At a terminal the password is asked for with echo off, and echo is back once it is typed (a
+// Ctrl-C there is in CliCancelTest.cpp).
 TEST_F(CliProgramTest, PasswordPromptAtATerminalLeavesEchoOn) {
     const struct {
         const char* label;
@@ -430,7 +430,6 @@ TEST_F(CliProgramTest, PasswordPromptAtATerminalLeavesEchoOn) {
         int exitCode;
     } cases[] = {
         {"password typed", "s3cret-typed\n", kExitAllSent},
-        {"Ctrl-C", "\x03", kExitCancelled},
     };
     for (const auto& c : cases) {
         TerminalChild child({CIRROLIFT_UPLOAD_BINARY, "--service-url", server.BaseUrl(), "--file",

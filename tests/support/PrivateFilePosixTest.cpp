@@ -1,4 +1,5 @@
 // What only the POSIX backend of CPrivateFile has: the mode, and links left alone.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +8,9 @@
 #include <string>
 
 #include "SupportSandbox.h"
+#include "support/Interrupt.h"
 #include "support/PrivateFile.h"
+#include "testkit/SelfChild.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +40,27 @@ TEST_F(PrivateFilePosixTest, OnlyItsUserMayReadItAndAPlantedLinkIsReplaced) {
     std::string kept;
     std::ifstream(victim) >> kept;
     EXPECT_EQ(kept, "keep");
+}
+
+// Writes a report that never reaches its place: the signal that ends the program (no run flag
+// is left for it to set) comes while the file is still under its temporary name.
+const bool kCutWriter = RegisterChildRole("cut-writer", [](const std::string& path) {
+    CInterruptCatcher catcher(8);
+    CPrivateFile file;
+    if (!file.Create(path) || !file.Write("half a report")) {
+        return 1;
+    }
+    ::raise(SIGINT);
+    return 0;  // not reached: the signal ends the program
+});
+
+TEST_F(PrivateFilePosixTest, AProgramEndedBySignalLeavesNoHalfWrittenFile) {
+    const fs::path report = root / "out" / "run.json";
+    fs::create_directories(report.parent_path());
+    SelfChild writer("cut-writer", report.string());
+    ASSERT_TRUE(writer.Started());
+    EXPECT_EQ(writer.Wait(), 8);
+    EXPECT_TRUE(fs::is_empty(report.parent_path()));
 }
 
 }  // namespace

@@ -198,6 +198,14 @@ bool RawHttpServer::WaitForRequests(std::size_t count) const {
     return m_changed.wait_for(guard, kWaitLimit, [&] { return m_requests.size() >= count; });
 }
 
+bool RawHttpServer::WaitForPath(const std::string& path) const {
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, kWaitLimit, [&] {
+        return std::any_of(m_requests.begin(), m_requests.end(),
+                           [&](const Request& r) { return r.Path() == path; });
+    });
+}
+
 bool RawHttpServer::WaitForHangUps(int count) const {
     std::unique_lock<std::mutex> guard(m_lock);
     return m_changed.wait_for(guard, kWaitLimit, [&] { return m_hangUps >= count; });

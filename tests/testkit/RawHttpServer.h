@@ -102,6 +102,8 @@ public:
     std::string FirstBytes(int connection) const;
     // Waits (bounded) until at least `count` requests were recorded, complete or not.
     bool WaitForRequests(std::size_t count) const;
+    // Waits (bounded) until a request for `path` was recorded.
+    bool WaitForPath(const std::string& path) const;
     // Waits (bounded) until the client has hung up at least `count` connections between
     // requests.
     bool WaitForHangUps(int count) const;

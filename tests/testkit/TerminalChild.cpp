@@ -103,6 +103,12 @@ void TerminalChild::Type(const std::string& keys) {
     (void)!::write(m_master, keys.data(), keys.size());
 }
 
+void TerminalChild::Signal(int signal) {
+    if (m_pid > 0) {
+        ::kill(m_pid, signal);
+    }
+}
+
 int TerminalChild::Wait(std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;

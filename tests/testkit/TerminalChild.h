@@ -24,6 +24,8 @@ public:
     const std::string& Output() const { return m_output; }
 
     void Type(const std::string& keys);
+    // Sends it a signal, as another program (a job scheduler's SIGTERM) would.
+    void Signal(int signal);
 
     // Waits for it to end: its exit code, 128 + the signal's number when a signal ended it, or
     // -1 when the limit passed (it is killed then).
