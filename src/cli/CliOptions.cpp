@@ -313,6 +313,21 @@ bool SortSources(CliOptions& options, std::string& error) {
     return true;
 }
 
+bool CheckSourcesExist(const CliOptions& options, std::string& error) {
+    std::vector<std::string> named = options.folders;
+    named.insert(named.end(), options.files.begin(), options.files.end());
+    if (!options.dicomDir.empty()) {
+        named.push_back(options.dicomDir);
+    }
+    for (const std::string& path : named) {
+        if (!PathExists(path)) {
+            error = kCliNoSuchSource + path;
+            return false;
+        }
+    }
+    return true;
+}
+
 TransferSettings CliOptions::Transfer() const {
     TransferSettings transfer = TransferSettings::ForTerminal();
     transfer.SetParallel(parallel);

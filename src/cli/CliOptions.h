@@ -58,3 +58,9 @@ bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std
 // the DICOMDIR, an existing folder is a folder, anything else a file (which then fails with its
 // own reason). False with a reason when a second DICOMDIR is named.
 bool SortSources(CliOptions& options, std::string& error);
+
+// A file, folder or DICOMDIR named on the command line that is not there is a mistake in the
+// call, said before anything is sent rather than found by the run as a file it cannot read.
+// False with a reason naming the first such path. (A link to nothing is there: the run says
+// why it cannot be read.)
+bool CheckSourcesExist(const CliOptions& options, std::string& error);

@@ -122,6 +122,9 @@ inline constexpr const char* kCliBadNumber = "a whole number is needed: ";
 inline constexpr const char* kCliUnwantedValue = "option takes no value: ";
 inline constexpr const char* kCliRepeatedOption = "option given more than once: ";
 inline constexpr const char* kCliSecondDicomDir = "only one DICOMDIR can be sent at a time: ";
+inline constexpr const char* kCliNoSuchSource = "no such file or folder: ";  // then the path
+// Before anything is sent: the report or the access-code file could not be made where it goes.
+inline constexpr const char* kCliCannotWriteFormat = "%s: %s cannot be written: %s\n";
 inline constexpr const char* kCliResumeWithSources =
     "--resume takes its files from the report: name no sources";
 inline constexpr const char* kCliResumeWithAccessCode =

@@ -354,7 +354,7 @@ int TakeOverHistoryRun(CliOptions& options, const CliSettings& settings, History
 
 int Upload(CliOptions& options, CancelOnSignal& signals) {
     std::string error;
-    if (!SortSources(options, error)) {
+    if (!SortSources(options, error) || !CheckSourcesExist(options, error)) {
         return UsageError(error);
     }
     CliLog log(options.verbose);
@@ -392,6 +392,10 @@ int Upload(CliOptions& options, CancelOnSignal& signals) {
     CliOptions reportOptions = options;
     reportOptions.json = options.json && !options.dryRun;
     RunReportWriter writer(reportOptions, settings, CIRROLIFT_VERSION);
+    if (!writer.CanWrite(error)) {
+        std::fputs(error.c_str(), stderr);
+        return kExitUsage;
+    }
     if (signals.Interrupted()) {
         return writer.Finish(EndCancelled(writer));
     }

@@ -47,6 +47,23 @@ RunReportWriter::RunReportWriter(const CliOptions& options, const CliSettings& s
     m_bJson = options.json;
 }
 
+bool RunReportWriter::CanWrite(std::string& error) const {
+    for (const auto& [path, what] : {std::make_pair(&m_strReportPath, "the report"),
+                                     std::make_pair(&m_strCodePath, "the access code")}) {
+        // Made under its temporary name beside its place, as the real write makes it, and gone
+        // again with the object.
+        CPrivateFile probe;
+        if (!path->empty() && !probe.Create(*path)) {
+            char line[1024];
+            std::snprintf(line, sizeof line, kCliCannotWriteFormat, kCliProgramName, what,
+                          probe.GetErrorText().c_str());
+            error = line;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool RunReportWriter::Write(const std::string& path, const std::string& bytes, const char* what) {
     std::string error;
     if (WritePrivateFile(path, bytes, error)) {

@@ -17,6 +17,10 @@ public:
 
     RunReport& Report() { return m_report; }
 
+    // Whether the files asked for can be made where they go, found before anything is sent (as
+    // the log's place is): false with the line that says which cannot, and why.
+    bool CanWrite(std::string& error) const;
+
     // The run has an access code it will use: written to --access-code-file at once, so that a
     // script can hand it on while the files are still going.
     void CodeKnown(const std::string& code);

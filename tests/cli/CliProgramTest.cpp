@@ -99,6 +99,7 @@ struct StopCase {
 // Each way the program stops before sending a file; none of them reaches the service's upload.
 TEST_F(CliProgramTest, StopsBeforeSendingWithTheRightStatus) {
     const std::string file = tree.Path("study/IM1.dcm");
+    tree.MakeDir("empty");
     const std::vector<StopCase> cases = {
         {"no source", {}, {}, 2, "Specify either source folder or file\n"},
         {"empty user name", {"--file", file, "--account", ""}, {}, 2, "Enter user name first\n"},
@@ -108,7 +109,7 @@ TEST_F(CliProgramTest, StopsBeforeSendingWithTheRightStatus) {
          {"CIRROLIFT_PASSWORD="},
          2,
          "Enter password first\n"},
-        {"nothing found", {"--folder", tree.Path("study/none")}, {}, 5, "No files found\n"},
+        {"nothing found", {"--folder", tree.Path("empty")}, {}, 5, "No files found\n"},
         {"declined", {"--dicomdir", MakeDicomDir(tree, "cd", {"DOE^JOHN"})}, {}, 7, ""},
         // A DICOMDIR that once made DCMTK throw reads as one without patients.
         {"unreadable DICOMDIR",
@@ -342,12 +343,12 @@ TEST_F(CliProgramTest, FailuresBeforeTheFilesHaveTheirOwnStatusAndCause) {
 }
 
 TEST_F(CliProgramTest, QuietKeepsTheAccessCodeAndTheFailures) {
-    const ProgramRun run = Run(
-        Service({"--quiet", "--file", tree.Path("missing.dcm"), "--folder", tree.Path("study")}));
+    ASSERT_EQ(::mkfifo(tree.Path("pipe.dcm").c_str(), 0600), 0);  // named, but nothing to send
+    const ProgramRun run =
+        Run(Service({"--quiet", "--file", tree.Path("pipe.dcm"), "--folder", tree.Path("study")}));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "Access code: Q123456789012\n");
-    EXPECT_EQ(run.err.rfind(tree.Path("missing.dcm") + ": upload request failed: ", 0), 0u)
-        << run.err;
+    EXPECT_EQ(run.err.rfind(tree.Path("pipe.dcm") + ": upload request failed: ", 0), 0u) << run.err;
 }
 
 bool StartsWithLocalTime(const std::string& line) {
@@ -413,12 +414,39 @@ TEST_F(CliProgramTest, TwiceVerboseShowsTheRetries) {
     EXPECT_EQ(plain.err, refused);
 }
 
-TEST_F(CliProgramTest, ALogFileThatCannotBeMadeStopsTheRunBeforeAnyRequest) {
-    const ProgramRun run =
-        Run(Service({"--log-file", tree.Path("missing/run.log"), tree.Path("study/IM1.dcm")}));
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find(tree.Path("missing/run.log")), std::string::npos) << run.err;
+// What the call names must be there, or be possible to make, before anything is sent: a run
+// cannot be left without its report, or told of a file that was never there, after its files
+// went. Nothing reaches the service, not even a login, and nothing is made.
+TEST_F(CliProgramTest, WhatTheCallNamesIsCheckedBeforeAnyRequest) {
+    const std::string missing = tree.Path("missing");
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {"log file", {"--log-file", missing + "/run.log"}, missing + "/run.log"},
+        {"report", {"--report", missing + "/run.json"}, "the report cannot be written: "},
+        {"access-code file",
+         {"--access-code-file", missing + "/code.txt"},
+         "the access code cannot be written: "},
+        {"report of an account run",
+         {"--report", missing + "/run.json", "--account", "bob"},
+         "the report cannot be written: "},
+        {"file", {missing + "/IM9.dcm"}, "no such file or folder: " + missing + "/IM9.dcm"},
+        {"--file", {"--file", missing + ".dcm"}, "no such file or folder: " + missing + ".dcm"},
+        {"--folder", {"--folder", missing}, "no such file or folder: " + missing},
+        {"DICOMDIR", {missing + "/DICOMDIR"}, "no such file or folder: " + missing + "/DICOMDIR"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(tree.Path("study/IM1.dcm"));
+        const ProgramRun run = Run(Service(args), "", {"CIRROLIFT_PASSWORD=pw"});
+        EXPECT_EQ(run.exitCode, kExitUsage) << c.label << ": " << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.label << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.label;
+    }
     EXPECT_TRUE(server.Requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 // At a terminal the password is asked for with echo off, and echo is back once it is typed (a

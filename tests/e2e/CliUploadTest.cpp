@@ -153,6 +153,7 @@ TEST_F(CliUploadTest, FilesThatCannotBeReadAreNamedAndNotCounted) {
     MakeDicom(tree, "study/IM1.dcm");
     tree.MakeLink("study/IM2.dcm", "gone.dcm");  // listed, but there is nothing to read
     MakeDicom(tree, "study/IM3.dcm");
+    tree.MakeLink("none.dcm", "gone.dcm");  // named on the command line, and as dead
     const ProgramRun run = Upload(
         {"--folder", tree.Path("study"), "--file", tree.Path("none.dcm"), "--parallel", "1"});
 
@@ -348,12 +349,12 @@ TEST_F(CliUploadFailingServiceTest, AReportedRunIsCompletedByItsResume) {
 
 TEST_F(CliUploadTest, AReportThatCannotBeWrittenIsSaid) {
     MakeDicom(tree, "study/IM1.dcm");
+    // Found before anything goes, as the log's place is.
     const ProgramRun lost = Upload({tree.Path("study"), "--report", tree.Path("no/such/run.json")});
-    EXPECT_EQ(lost.exitCode, 11);
-    EXPECT_NE(lost.err.find("the report could not be written: " + tree.Path("no/such/run.json")),
-              std::string::npos)
-        << lost.err;
-    EXPECT_NE(lost.out.find("\nSent 1 of 1\n"), std::string::npos) << "the files still went";
+    EXPECT_EQ(lost.exitCode, 2);
+    EXPECT_NE(lost.err.find("the report cannot be written: "), std::string::npos) << lost.err;
+    EXPECT_NE(lost.err.find(tree.Path("no/such/run.json")), std::string::npos) << lost.err;
+    EXPECT_EQ(lost.out, "") << "no file went";
 
     // A link at the report's path is replaced, never written through.
     const std::string victim = tree.WriteFile("victim", "keep");
