@@ -245,7 +245,7 @@ int Send(const SendingRun& run) {
     const CliOptions& options = run.options;
     CUploadStrings strings;
     UploadCommandInput state = StateFromOptions(options, run.settings, strings);
-    TerminalPrompter prompter(options.yes);
+    TerminalPrompter prompter(options.yes, stdin, stderr, run.signals.Flag());
 
     // Checked before any login, so that a call without a source sends nothing at all.
     if (!HasSource(state)) {

@@ -16,6 +16,7 @@
 #include "testkit/RawHttpServer.h"
 #include "testkit/TempFolder.h"
 #include "testkit/TerminalChild.h"
+#include "upload/DicomFiles.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ struct Moment {
 struct CancelCase {
     const char* label;
     std::vector<std::string> args;  // beyond the service, the study folder and the report
+    bool dicomDir;                  // a DICOMDIR of one patient is named too
     bool password;                  // the account's password comes from the environment
     Moment moment;
     int signal;          // SIGINT typed as Ctrl-C, or SIGTERM sent
@@ -71,6 +73,9 @@ protected:
                                          "--report",
                                          tree.Path("out/run.json")};
         args.insert(args.end(), c.args.begin(), c.args.end());
+        if (c.dicomDir) {
+            args.push_back(MakeDicomDir(tree, "cd", {"DOE^JOHN"}));
+        }
         return args;
     }
 
@@ -140,58 +145,33 @@ TEST_P(CliCancelTest, EndsWithEightAndItsReport) {
 
 const char kWaiting[] = "Waiting for 1 registrations to be answered...";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     AnyMoment, CliCancelTest,
-    ::testing::Values(CancelCase{"AtThePasswordPrompt",
-                                 {"--account", "bob"},
-                                 false,
-                                 {"Password: ", nullptr},
-                                 SIGINT,
-                                 nullptr,
-                                 {},
-                                 nullptr},
-                      CancelCase{"DuringTheLogin",
-                                 {"--account", "bob"},
-                                 true,
-                                 {nullptr, "/php/remoteLogin.php"},
-                                 SIGINT,
-                                 nullptr,
-                                 {},
-                                 nullptr},
-                      CancelCase{"WhileTheAddressIsAskedFor",
-                                 {},
-                                 false,
-                                 {nullptr, "/php/getRealAddress.php"},
-                                 SIGINT,
-                                 nullptr,
-                                 {"skipped", "skipped"},
-                                 "The upload was cancelled."},
-                      CancelCase{"DuringTheUploads",
-                                 {},
-                                 false,
-                                 {nullptr, "/php/uploadC.php"},
-                                 SIGINT,
-                                 nullptr,
-                                 {"failed", "skipped"},
-                                 "The upload was cancelled."},
-                      CancelCase{"TermDuringTheUploads",
-                                 {},
-                                 false,
-                                 {nullptr, "/php/uploadC.php"},
-                                 SIGTERM,
-                                 nullptr,
-                                 {"failed", "skipped"},
-                                 "The upload was cancelled."},
-                      // A registration on its way is waited for, and said so; a second Ctrl-C cuts
-                      // it: the file is uncertain, since the service may list it.
-                      CancelCase{"TwiceWithARegistrationOnItsWay",
-                                 {},
-                                 false,
-                                 {nullptr, "/php/addFileSL.php"},
-                                 SIGINT,
-                                 kWaiting,
-                                 {"uncertain", "skipped"},
-                                 nullptr}),
+    ::testing::Values(
+        // A prompt cut by Ctrl-C is not taken for an answer.
+        CancelCase{"AtTheDicomDirQuestion", {}, true, false,
+                   {"do you want to proceed?", nullptr}, SIGINT, nullptr, {"skipped", "skipped"},
+                   nullptr},
+        CancelCase{"AtThePasswordPrompt", {"--account", "bob"}, false, false,
+                   {"Password: ", nullptr}, SIGINT, nullptr, {}, nullptr},
+        CancelCase{"DuringTheLogin", {"--account", "bob"}, false, true,
+                   {nullptr, "/php/remoteLogin.php"}, SIGINT, nullptr, {}, nullptr},
+        CancelCase{"WhileTheAddressIsAskedFor", {}, false, false,
+                   {nullptr, "/php/getRealAddress.php"}, SIGINT, nullptr, {"skipped", "skipped"},
+                   "The upload was cancelled."},
+        CancelCase{"DuringTheUploads", {}, false, false,
+                   {nullptr, "/php/uploadC.php"}, SIGINT, nullptr, {"failed", "skipped"},
+                   "The upload was cancelled."},
+        CancelCase{"TermDuringTheUploads", {}, false, false,
+                   {nullptr, "/php/uploadC.php"}, SIGTERM, nullptr, {"failed", "skipped"},
+                   "The upload was cancelled."},
+        // A registration on its way is waited for, and said so; a second Ctrl-C cuts it: the
+        // file is uncertain, since the service may list it.
+        CancelCase{"TwiceWithARegistrationOnItsWay", {}, false, false,
+                   {nullptr, "/php/addFileSL.php"}, SIGINT, kWaiting, {"uncertain", "skipped"},
+                   nullptr}),
     [](const auto& info) { return std::string(info.param.label); });
+// clang-format on
 
 }  // namespace
