@@ -236,6 +236,7 @@ int SendFiles(const SendingRun& run, CUploadJob& job, CliReporter& printer) {
     record = job.m_record;
     record.started = started;
     if (run.resumed) {
+        run.writer.Report().resentUncertain = ResentUncertain(*run.resumed, record.files);
         record.files = MergeResumed(*run.resumed, record.files);
     }
     return printer.ExitCode();
@@ -411,6 +412,7 @@ int Upload(CliOptions& options, CancelOnSignal& signals) {
                 std::fprintf(stderr, "%s\n", kCliNothingToResume);
             }
             RunRecord& record = writer.Report().run;
+            writer.Report().resentUncertain = plan.previous.resentUncertain;
             record.realAddress = plan.previous.run.realAddress;
             record.files = MergeResumed(plan, {});
             record.end = RunEnd::Completed;

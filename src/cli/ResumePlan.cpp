@@ -71,6 +71,21 @@ bool PlanResume(const std::string& path, const std::string& serviceUrl, bool url
     return true;
 }
 
+std::vector<std::string> ResentUncertain(const ResumePlan& plan,
+                                         const std::vector<FileRecord>& resent) {
+    std::vector<std::string> named = plan.previous.resentUncertain;
+    for (size_t k = 0; k < plan.toSendIndex.size() && k < resent.size(); ++k) {
+        const FileRecord& before = plan.previous.run.files[plan.toSendIndex[k]];
+        const bool registeredAgain =
+            resent[k].outcome == FileOutcome::Sent || resent[k].outcome == FileOutcome::Uncertain;
+        if (before.outcome == FileOutcome::Uncertain && registeredAgain &&
+            !Contains(named, before.path)) {
+            named.push_back(before.path);
+        }
+    }
+    return named;
+}
+
 std::vector<FileRecord> MergeResumed(const ResumePlan& plan,
                                      const std::vector<FileRecord>& resent) {
     std::vector<FileRecord> merged = plan.previous.run.files;

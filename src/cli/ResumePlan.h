@@ -32,3 +32,9 @@ bool PlanResume(const std::string& path, const std::string& serviceUrl, bool url
 // The files of the resumed report with this run's records in place of those it sent again (in
 // toSend's order), and the files left out marked with why.
 std::vector<FileRecord> MergeResumed(const ResumePlan& plan, const std::vector<FileRecord>& resent);
+
+// The files the service may list twice once this run is over: those the resumed report named
+// already, and those that ended uncertain there and whose registration went again now (the file
+// was sent, or is uncertain again), in the report's order.
+std::vector<std::string> ResentUncertain(const ResumePlan& plan,
+                                         const std::vector<FileRecord>& resent);

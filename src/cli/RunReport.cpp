@@ -97,6 +97,7 @@ ordered_json Document(const RunReport& report) {
     for (const UnreadablePath& path : run.unreadable) {
         doc["unreadable"].push_back({{"path", path.path}, {"reason", path.reason}});
     }
+    doc["resentUncertain"] = report.resentUncertain;
     return doc;
 }
 
@@ -167,6 +168,9 @@ void ReadDocument(const json& doc, RunReport& report) {
             run.unreadable.push_back(
                 {entry.at("path").get<std::string>(), entry.value("reason", "")});
         }
+    }
+    if (doc.contains("resentUncertain")) {
+        report.resentUncertain = doc.at("resentUncertain").get<std::vector<std::string>>();
     }
 }
 

@@ -25,6 +25,9 @@ struct RunReport {
     int exitStatus = 0;
     ReportSettings settings;
     RunRecord run;
+    // Files that ended uncertain in a run this one completes (or one before it) and that went
+    // to the service again: it may list them twice.
+    std::vector<std::string> resentUncertain;
 };
 
 // The document, indented, with totals; every text is kept as valid UTF-8 (a byte that is not is

@@ -159,4 +159,36 @@ TEST(ResumePlanTest, RefusesAReportItCannotUse) {
     }
 }
 
+// A file that ended uncertain may be held by the service already; when a resume registers it
+// again, the service may list it twice, and the report names it, for as long as resumes go on.
+TEST(ResumePlanTest, NamesUncertainFilesThatWentAgain) {
+    const struct {
+        const char* name;
+        FileOutcome before;
+        FileOutcome now;
+        bool named;
+    } rows[] = {
+        {"uncertain, then sent", FileOutcome::Uncertain, FileOutcome::Sent, true},
+        {"uncertain twice", FileOutcome::Uncertain, FileOutcome::Uncertain, true},
+        {"uncertain, then its upload failed", FileOutcome::Uncertain, FileOutcome::Failed, false},
+        {"uncertain, then not started", FileOutcome::Uncertain, FileOutcome::NotStarted, false},
+        {"failed, then sent", FileOutcome::Failed, FileOutcome::Sent, false},
+        {"not started, then uncertain", FileOutcome::NotStarted, FileOutcome::Uncertain, false},
+    };
+    ResumePlan plan;
+    plan.previous.resentUncertain = {"/named/by/an/earlier/resume.dcm"};
+    std::vector<FileRecord> resent;
+    std::vector<std::string> expected = plan.previous.resentUncertain;
+    for (const auto& row : rows) {
+        const std::string path = std::string("/study/") + row.name;
+        plan.toSendIndex.push_back(plan.previous.run.files.size());
+        plan.previous.run.files.push_back(Reported(path, 1, row.before));
+        resent.push_back(Reported(path, 1, row.now));
+        if (row.named) {
+            expected.push_back(path);
+        }
+    }
+    EXPECT_EQ(ResentUncertain(plan, resent), expected);
+}
+
 }  // namespace

@@ -87,6 +87,7 @@ TEST(RunReportTest, WhatIsWrittenReadsBackTheSame) {
     };
     cases[0].report.run.files[3].bytesSent = 4'999'000'000ull;
     cases[0].report.run.unreadable = {{"/data/locked", "Permission denied"}};
+    cases[0].report.resentUncertain = {"/data/a b/IM1.dcm"};
     cases[1].report.run.files = {File("/data/IM1.dcm", 10, FileOutcome::Sent),
                                  File("/data/IM1.dcm", 10, FileOutcome::Sent)};
     cases[2].report.run.setupFailure = "connection refused (127.0.0.1:1)";
@@ -104,6 +105,7 @@ TEST(RunReportTest, WhatIsWrittenReadsBackTheSame) {
         EXPECT_EQ(read.version, c.report.version);
         EXPECT_EQ(read.exitStatus, c.report.exitStatus);
         ExpectSameRun(read.run, c.report.run);
+        EXPECT_EQ(read.resentUncertain, c.report.resentUncertain);
     }
 }
 
