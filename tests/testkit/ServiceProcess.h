@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -83,6 +84,20 @@ public:
         const int code = m_process->Stop();
         m_process.reset();
         return code;
+    }
+
+    // Freezes the service (SIGSTOP): connections are still taken by the system, but nothing is
+    // read or answered until Thaw (SIGCONT) lets it go on with what arrived meanwhile. How a test
+    // holds requests on their way without a fault in the service itself.
+    void Freeze() {
+        if (m_process) {
+            m_process->Interrupt(SIGSTOP);
+        }
+    }
+    void Thaw() {
+        if (m_process) {
+            m_process->Interrupt(SIGCONT);
+        }
     }
 
     // Stops the service and starts it again on the same data folder (on a new port).
