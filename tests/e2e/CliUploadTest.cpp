@@ -270,7 +270,8 @@ TEST_F(CliUploadFailingServiceTest, AReportedRunIsCompletedByItsResume) {
     const std::string a = MakeDicom(tree, "study/A.dcm");
     const std::string b = MakeDicom(tree, "study/B.dcm");
     const std::string c = MakeDicom(tree, "study/C.dcm");
-    const std::string late = tree.Path("late.dcm");
+    // Named, but a link to nothing yet: a named path that is not there at all stops the call.
+    const std::string late = tree.MakeLink("late.dcm", tree.Path("later.dcm"));
     const std::string report = tree.Path("run.json");
     const std::string codeFile = tree.Path("code.txt");
     // One at a time and no second try, so that B is the second upload and stays failed.
@@ -320,7 +321,7 @@ TEST_F(CliUploadFailingServiceTest, AReportedRunIsCompletedByItsResume) {
     EXPECT_EQ(nothingLeft.exitCode, 1) << nothingLeft.err;
     EXPECT_EQ(nothingLeft.err, b + ": changed size since the report was made\n" + late +
                                    ": missing: moved or deleted since the report\n");
-    MakeDicom(tree, "late.dcm");
+    MakeDicom(tree, "later.dcm");
     const ProgramRun partly = Upload({"--resume", report, "-q"});
     EXPECT_EQ(partly.exitCode, 1) << partly.err;
     EXPECT_EQ(partly.err, b + ": changed size since the report was made\n");

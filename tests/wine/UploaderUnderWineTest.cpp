@@ -183,37 +183,38 @@ protected:
     UploaderUnderWineRefusingTest() : UploaderUnderWineTest({"--fail-upload-nth", "2"}) {}
 };
 
-// A file the service refuses and one that is not there are named; the report of the run is
-// completed by its resume under the same access code.
+// A file the service refuses is named, and one named that is not there stops the call before
+// anything is sent; the report of the run is completed by its resume under the same access code.
 TEST_F(UploaderUnderWineRefusingTest, ARefusedFileAndAReportThatIsResumed) {
     const std::string a = WindowsPath(MakeDicom(tree, "study/A.dcm"));
     const std::string b = WindowsPath(MakeDicom(tree, "study/B.dcm"));
     const std::string missing = WindowsPath(tree.Path("late.dcm"));
     const std::string report = WindowsPath(tree.Path("run.json"));
-    const ProgramRun run = Upload({"-j1", "--retries=0", "--report", report, "--file", missing,
-                                   "--folder", WindowsPath(tree.Path("study"))});
+    const ProgramRun notThere = Upload({"--report", report, "--file", missing});
+    EXPECT_EQ(notThere.exitCode, 2) << notThere.err;
+    EXPECT_NE(notThere.err.find(missing), std::string::npos) << notThere.err;
+
+    const ProgramRun run = Upload(
+        {"-j1", "--retries=0", "--report", report, "--folder", WindowsPath(tree.Path("study"))});
     ASSERT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find(b + ": upload request failed: the service answered HTTP 500\n"),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(run.err.rfind(missing + ": ", 0), 0u) << run.err;
     const json first = json::parse(ReadFile(tree.Path("run.json")));
     const std::string code = first.at("accessCode");
     EXPECT_EQ(FileEntry(first, a).value("outcome", ""), "sent");
     EXPECT_EQ(FileEntry(first, a).at("size"), ReadFile(tree.Path("study/A.dcm")).size());
     EXPECT_EQ(FileEntry(first, b).value("outcome", ""), "failed");
-    EXPECT_EQ(FileEntry(first, missing).value("outcome", ""), "failed");
 
-    MakeDicom(tree, "late.dcm");
     const ProgramRun resumed = Upload({"--resume", report, "-q"});
     ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
     const json second = json::parse(ReadFile(tree.Path("run.json")));
     EXPECT_EQ(second.at("accessCode"), code);
-    for (const std::string& path : {missing, a, b}) {
+    for (const std::string& path : {a, b}) {
         EXPECT_EQ(FileEntry(second, path).value("outcome", ""), "sent") << path;
     }
     const std::string page = FilesPage(code);
-    for (const char* name : {"A", "B", "late"}) {
+    for (const char* name : {"A", "B"}) {
         EXPECT_EQ(Count(page, std::string("<td>") + name + "</td>"), 1u) << name << page;
     }
 }
