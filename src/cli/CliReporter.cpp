@@ -57,8 +57,29 @@ void CliReporter::OnRunStarted(const RunRecord& record) {
 }
 
 void CliReporter::OnRunAccessCode(const std::string& code) {
+    // A code the run was given (a completed report's or history entry's, or --access-code) came
+    // with no update of its own: it is the person's key all the same.
+    if (!m_bCodeShown) {
+        ShowAccessCode(code);
+    }
     if (m_onAccessCode) {
         m_onAccessCode(code);
+    }
+}
+
+void CliReporter::ShowAccessCode(const std::string& code) {
+    // The code is what the person keeps to open a vCD later: shown even when quiet. No code came
+    // when the request failed, and an empty line would only puzzle a script.
+    if (!m_settings.vcd || code.empty()) {
+        return;
+    }
+    m_bCodeShown = true;
+    const std::string line = kCliAccessCodeLine + OnUpdateAccessCode(true, code);
+    Record(line);
+    if (OutOpen()) {
+        ClearBar();
+        std::fprintf(m_settings.out, "%s\n", line.c_str());
+        std::fflush(m_settings.out);
     }
 }
 
@@ -66,18 +87,7 @@ void CliReporter::SendUploadMessage(UploadMessage message, uint32_t wParam, uint
     const bool progress = !m_settings.quiet;
     switch (message) {
         case UploadMessage::DEVEDAZIDID_UWM_UPDATE_ACCESS_CODE_MSG:
-            // The code is what the person keeps to open a vCD later: shown even when quiet. No
-            // code came when the request failed, and an empty line would only puzzle a script.
-            if (m_settings.vcd && !m_strings.GetAccessCode().empty()) {
-                const std::string line =
-                    kCliAccessCodeLine + OnUpdateAccessCode(true, m_strings.GetAccessCode());
-                Record(line);
-                if (OutOpen()) {
-                    ClearBar();
-                    std::fprintf(m_settings.out, "%s\n", line.c_str());
-                    std::fflush(m_settings.out);
-                }
-            }
+            ShowAccessCode(m_strings.GetAccessCode());
             break;
         case UploadMessage::DEVEDAZIDID_UWM_SETUP_UPLOAD_MSG:
             m_nTotal = wParam;

@@ -60,6 +60,7 @@ private:
     void ClearBar(bool keep = false);
     void Terminated(uint32_t wParam, uint32_t lParam);
     void Record(const std::string& line);
+    void ShowAccessCode(const std::string& code);
 
     CliOutputSettings m_settings;
     const CUploadStrings& m_strings;
@@ -75,5 +76,6 @@ private:
     uint32_t m_nTotal = 0;
     int m_nLastPermille = -1;
     bool m_bBarShown = false;
+    bool m_bCodeShown = false;  // the "Access code:" line went out
     int m_nExitCode = 1;
 };

@@ -223,9 +223,11 @@ int EndCancelled(RunReportWriter& writer, const std::vector<std::string>& files 
 // Sends the job's files on this thread; Ctrl-C stops it through the job's flag. The report takes
 // the worker's record, with the files of the report it completes.
 int SendFiles(const SendingRun& run, CUploadJob& job, CliReporter& printer) {
+    // The code keeps the expiry it was made with; the files that join it say the same.
     if (run.fromHistory) {
-        // The code keeps the expiry it was made with; the files that join it say the same.
         job.m_nExpireDays = run.fromHistory->entry.record.expireDays;
+    } else if (run.resumed) {
+        job.m_nExpireDays = run.resumed->previous.run.expireDays;
     }
     job.m_transfer = run.options.Transfer();
     run.signals.HandTo(job.m_bCancel, job.m_bAbort);
@@ -414,6 +416,7 @@ int Upload(CliOptions& options, CancelOnSignal& signals) {
             RunRecord& record = writer.Report().run;
             writer.Report().resentUncertain = plan.previous.resentUncertain;
             record.realAddress = plan.previous.run.realAddress;
+            record.expireDays = plan.previous.run.expireDays;
             record.files = MergeResumed(plan, {});
             record.end = RunEnd::Completed;
             return writer.Finish(leftOutStatus);

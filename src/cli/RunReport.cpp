@@ -82,6 +82,7 @@ ordered_json Document(const RunReport& report) {
                              ? ordered_json{{"type", "vcd"}}
                              : ordered_json{{"type", "account"}, {"account", run.account}};
     doc["accessCode"] = run.accessCode;
+    doc["expireDays"] = run.expireDays;
     doc["end"] = RunEndName(run.end);
     if (run.end == RunEnd::SetupFailed) {
         doc["failure"] = run.setupFailure;
@@ -159,6 +160,7 @@ void ReadDocument(const json& doc, RunReport& report) {
     run.account = destination.at("type") == "account" ? destination.at("account").get<std::string>()
                                                       : std::string();
     run.accessCode = doc.at("accessCode").get<std::string>();
+    run.expireDays = doc.value("expireDays", -1);
     ReadEnd(doc, format, run);
     for (const json& entry : doc.at("files")) {
         run.files.push_back(FileFrom(entry, format));

@@ -47,6 +47,7 @@ void ExpectSameRun(const RunRecord& read, const RunRecord& written) {
     EXPECT_EQ(read.realAddress, written.realAddress);
     EXPECT_EQ(read.account, written.account);
     EXPECT_EQ(read.accessCode, written.accessCode);
+    EXPECT_EQ(read.expireDays, written.expireDays);
     EXPECT_EQ(read.end, written.end);
     EXPECT_EQ(read.setupFailure, written.setupFailure);
     ASSERT_EQ(read.files.size(), written.files.size());
@@ -88,6 +89,7 @@ TEST(RunReportTest, WhatIsWrittenReadsBackTheSame) {
     cases[0].report.run.files[3].bytesSent = 4'999'000'000ull;
     cases[0].report.run.unreadable = {{"/data/locked", "Permission denied"}};
     cases[0].report.resentUncertain = {"/data/a b/IM1.dcm"};
+    cases[0].report.run.expireDays = 7;
     cases[1].report.run.files = {File("/data/IM1.dcm", 10, FileOutcome::Sent),
                                  File("/data/IM1.dcm", 10, FileOutcome::Sent)};
     cases[2].report.run.setupFailure = "connection refused (127.0.0.1:1)";

@@ -325,6 +325,8 @@ TEST_F(CliUploadFailingServiceTest, AReportedRunIsCompletedByItsResume) {
     const ProgramRun partly = Upload({"--resume", report, "-q"});
     EXPECT_EQ(partly.exitCode, 1) << partly.err;
     EXPECT_EQ(partly.err, b + ": changed size since the report was made\n");
+    // The code it completes is the person's key still: said as when the run began.
+    EXPECT_EQ(partly.out, "Access code: " + code + "\n");
     const json third = json::parse(ReadFile(report));
     EXPECT_EQ(third.at("accessCode"), code);
     EXPECT_EQ(FileEntry(third, late).value("outcome", ""), "sent");
