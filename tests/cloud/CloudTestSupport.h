@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud/CloudPost.h"
 #include "cloud/CloudSession.h"
 #include "cloud/FormPostClient.h"
 #include "testkit/TempFolder.h"
@@ -21,11 +22,7 @@ inline CloudSessionOptions ShortLimits() {
 // A DICOM-looking file: 128 bytes of preamble, "DICM", then a few bytes.
 std::string DicomLikeBytes();
 
-struct SentForm {
-    std::unique_ptr<FormPostResponse> response;
-    std::string answer;
-};
-
-// One whole request through FormPostClient, as every caller makes it.
-SentForm SendForm(CloudSession& session, const std::string& url,
-                  const std::vector<FormField>& fields, bool multipart);
+// One whole request as every caller makes it (cloud/CloudPost.h): the session's limits, the
+// fields, a multipart upload or a url-encoded form.
+PostAnswer SendForm(CloudSession& session, const std::string& url,
+                    const std::vector<FormField>& fields, bool multipart);

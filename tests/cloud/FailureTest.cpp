@@ -132,9 +132,9 @@ TEST_F(ClientFailure, StatusOutsideTwoHundredsComesBackWithItsAnswer) {
     for (int status : {201, 302, 403, 404, 500, 503}) {
         RawHttpServer server(Always(Reply{Action::Respond, status, "no such code", {}}));
         const auto sent = SendForm(session, server.BaseUrl() + "/x", {}, false);
-        EXPECT_EQ(sent.response->StatusCode(), status);
-        EXPECT_EQ(sent.response->IsSuccessStatus(), status == 201) << status;
-        EXPECT_EQ(sent.answer, "no such code");
+        EXPECT_EQ(sent.status, status);
+        EXPECT_EQ(sent.IsSuccess(), status == 201) << status;
+        EXPECT_EQ(sent.text, "no such code");
     }
 }
 
@@ -142,8 +142,8 @@ TEST_F(ClientFailure, ALongAnswerEndsTheRequestAtItsCap) {
     const std::string longAnswer(kMaxAnswerBytes * 3 + 5, 'z');
     RawHttpServer server(Always(Reply{Action::Respond, 200, longAnswer, {}}));
     const auto sent = SendForm(session, server.BaseUrl() + "/x", {}, false);
-    EXPECT_EQ(sent.response->StatusCode(), 200);
-    EXPECT_EQ(sent.answer, std::string(kMaxAnswerBytes, 'z'));
+    EXPECT_EQ(sent.status, 200);
+    EXPECT_EQ(sent.text, std::string(kMaxAnswerBytes, 'z'));
     // The rest was never read, so that connection cannot serve another request.
     SendForm(session, server.BaseUrl() + "/x", {}, false);
     EXPECT_EQ(server.ConnectionCount(), 2);
@@ -153,19 +153,23 @@ TEST_F(ClientFailure, ALongAnswerEndsTheRequestAtItsCap) {
     Reply trickle{Action::Respond, 200, std::string(kMaxAnswerBytes + 1, 'y'), {}};
     trickle.declaredLength = 100LL * 1024 * 1024;
     RawHttpServer endless(Always(trickle));
-    EXPECT_EQ(SendForm(session, endless.BaseUrl() + "/x", {}, false).answer,
+    EXPECT_EQ(SendForm(session, endless.BaseUrl() + "/x", {}, false).text,
               std::string(kMaxAnswerBytes, 'y'));
 
     RawHttpServer nul(Always(Reply{Action::Respond, 200, std::string("code\0tail", 9), {}}));
-    EXPECT_EQ(SendForm(session, nul.BaseUrl() + "/x", {}, false).answer, "code");
+    EXPECT_EQ(SendForm(session, nul.BaseUrl() + "/x", {}, false).text, "code");
 }
 
 TEST_F(ClientFailure, ReadContentHandsOutTheKeptBodyThenZero) {
     RawHttpServer server(Always(Reply{Action::Respond, 200, "abcdef", {}}));
-    const auto sent = SendForm(session, server.BaseUrl() + "/x", {}, false);
-    EXPECT_EQ(sent.answer, "abcdef");
+    FormPostClient client(session);
+    client.SetSessionOptions();
+    client.BeginPostContext(server.BaseUrl() + "/x", CLOUD_REQUEST_FLAGS);
+    const std::unique_ptr<FormPostResponse> response = client.ProceedContext(kFormPieceSize);
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->ReadAnswerText(), "abcdef");
     char buffer[8];
-    EXPECT_EQ(sent.response->ReadContent(buffer, sizeof buffer), 0u);  // already gathered
+    EXPECT_EQ(response->ReadContent(buffer, sizeof buffer), 0u);  // already gathered
 }
 
 TEST_F(ClientFailure, HttpsInAnyCaseSpeaksTls) {

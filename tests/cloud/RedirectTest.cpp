@@ -33,8 +33,8 @@ TEST(Redirect, SeeOtherFetchesAndTemporaryRepeatsThePost) {
         CloudSession session(ShortLimits());
         const auto sent = SendForm(session, server.BaseUrl() + "/from/" + std::to_string(c.status),
                                    {{"a", "1", PARAM_TEXT}}, false);
-        EXPECT_EQ(sent.answer, "arrived") << c.status;
-        EXPECT_EQ(sent.response->StatusCode(), 200);
+        EXPECT_EQ(sent.text, "arrived") << c.status;
+        EXPECT_EQ(sent.status, 200);
         const auto requests = server.Requests();
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_EQ(requests[1].requestLine, std::string(c.method) + " /to HTTP/1.1") << c.status;

@@ -71,7 +71,7 @@ TEST(CloudSession, ClosedIdleConnectionsHangUpAndTheNextClientConnectsAfresh) {
     session.CloseIdleConnections();
     // The server hears of it at once, not when its own idle limit ends the connection.
     EXPECT_TRUE(server.WaitForHangUps(1));
-    EXPECT_EQ(SendForm(session, server.BaseUrl() + "/y", {}, false).answer, "OK");
+    EXPECT_EQ(SendForm(session, server.BaseUrl() + "/y", {}, false).text, "OK");
     EXPECT_EQ(server.ConnectionCount(), 2);
 }
 
@@ -82,7 +82,7 @@ TEST(CloudSession, ConcurrentThreadsEachGetAWorkingConnection) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 10; ++i) {
-                EXPECT_EQ(SendForm(session, server.BaseUrl() + "/x", {}, false).answer, "OK");
+                EXPECT_EQ(SendForm(session, server.BaseUrl() + "/x", {}, false).text, "OK");
             }
         });
     }

@@ -33,8 +33,8 @@ TEST_F(WireFormat, UrlEncodedPostIsExact) {
     const auto sent =
         SendForm(session, server.BaseUrl() + "/php/remoteLogin.php",
                  {{"UN", "dr who", PARAM_TEXT}, {"PS", "p&ss=w%rd+", PARAM_TEXT}}, false);
-    EXPECT_EQ(sent.answer, "OK");
-    EXPECT_EQ(sent.response->StatusCode(), 200);
+    EXPECT_EQ(sent.text, "OK");
+    EXPECT_EQ(sent.status, 200);
 
     const auto r = OnlyRequest();
     EXPECT_EQ(r.requestLine, "POST /php/remoteLogin.php HTTP/1.1");
@@ -147,8 +147,7 @@ TEST_F(WireFormat, FilePartTypeComesFromItsContent) {
         {"print.ps", "%!PS-Adobe-3.0\n", "application/postscript"},
         {"bundle.zip", std::string("PK\x03\x04\x14\0\0\0", 8), "application/zip"},
         {"notes.gz", std::string("\x1F\x8B\x08\0\0\0\0\0", 8), "application/gzip"},
-        {"icon.bmp", std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18),
-         "image/bmp"},
+        {"icon.bmp", std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18), "image/bmp"},
         {"letter.txt", "BM is how the memo starts\n", "text/plain"},
         {"data.json", "{\"a\": 1}\n", "application/json"},
         {"table.csv", "a,b,c\n1,2,3\n4,5,6\n", "text/csv"},
