@@ -23,13 +23,6 @@ bool CReadFile::IsOpen() const {
     return m_native != -1;
 }
 
-bool IsFolder(const std::string& path) {
-    CReadFile file(path);
-    FileKind kind = FileKind::Other;
-    std::uint64_t size = 0;
-    return !path.empty() && file.IsOpen() && file.Measure(kind, size) && kind == FileKind::Folder;
-}
-
 std::string LastPathPart(const std::string& path) {
     size_t start = path.size();
     while (start > 0 && !IsPathSeparator(path[start - 1])) {

@@ -94,6 +94,11 @@ bool RegularFileSize(const std::string& path, std::uint64_t& size) {
     return true;
 }
 
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool PathSize(const std::string& path, std::uint64_t& size) {
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0) {

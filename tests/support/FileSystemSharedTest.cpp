@@ -90,6 +90,39 @@ TEST_F(FileSystemTest, NamesInUtf8AndEmptyFiles) {
     EXPECT_EQ(ReadAll(empty, 8), "");
 }
 
+// What a command line's source is: a folder by what it is, a name by its last part.
+TEST_F(FileSystemTest, FoldersAndLastPartsOfPaths) {
+    const std::string accented =
+        "m\xC3\xA9"
+        "dias \xE5\xBD\xB1\xE5\x83\x8F";
+    MakeFolder(accented);
+    Write("study/IM1.dcm", "x");
+    const struct {
+        const char* what;
+        std::string path;
+        bool folder;
+    } folders[] = {
+        {"a folder", PathOf("study"), true},
+        {"a folder named outside any one code page", PathOf(accented), true},
+        {"a file", PathOf("study/IM1.dcm"), false},
+        {"nothing", PathOf("missing"), false},
+        {"no path", "", false},
+    };
+    for (const auto& c : folders) {
+        EXPECT_EQ(IsFolder(c.path), c.folder) << c.what;
+    }
+
+    EXPECT_EQ(LastPathPart(PathOf(accented)), accented);
+    EXPECT_EQ(LastPathPart("cd/DICOMDIR"), "DICOMDIR");
+    EXPECT_EQ(LastPathPart("DICOMDIR"), "DICOMDIR");
+    EXPECT_EQ(LastPathPart("cd/"), "");
+#ifdef _WIN32
+    EXPECT_EQ(LastPathPart("E:\\cd\\DICOMDIR"), "DICOMDIR");
+#else
+    EXPECT_EQ(LastPathPart("E:\\cd\\DICOMDIR"), "E:\\cd\\DICOMDIR");
+#endif
+}
+
 TEST_F(FileSystemTest, MovedFileKeepsItsHandleAndClosesOnce) {
     CReadFile first(Write("a", "abc"));
     CReadFile second(std::move(first));
