@@ -16,7 +16,7 @@
 #include "testkit/RawHttpServer.h"
 #include "testkit/TempFolder.h"
 #include "testkit/TerminalChild.h"
-#include "upload/DicomFiles.h"
+#include "testkit/DicomFiles.h"
 
 namespace {
 

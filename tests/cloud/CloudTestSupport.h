@@ -9,6 +9,7 @@
 #include "cloud/CloudPost.h"
 #include "cloud/CloudSession.h"
 #include "cloud/FormPostClient.h"
+#include "testkit/DicomFiles.h"
 #include "testkit/TempFolder.h"
 
 // A session of its own for each test, with limits short enough that a dead server fails fast.
@@ -18,9 +19,6 @@ inline CloudSessionOptions ShortLimits() {
     options.idleTimeout = std::chrono::seconds(1);
     return options;
 }
-
-// A DICOM-looking file: 128 bytes of preamble, "DICM", then a few bytes.
-std::string DicomLikeBytes();
 
 // One whole request as every caller makes it (cloud/CloudPost.h): the session's limits, the
 // fields, a multipart upload or a url-encoded form.

@@ -11,7 +11,7 @@
 #include "testkit/ChildProcess.h"
 #include "testkit/ServiceProcess.h"
 #include "testkit/TempFolder.h"
-#include "upload/DicomFiles.h"
+#include "testkit/DicomFiles.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "testkit/ServiceProcess.h"
 #include "testkit/TempFolder.h"
 #include "testkit/TestCertificates.h"
-#include "upload/DicomFiles.h"
+#include "testkit/DicomFiles.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "testkit/ScriptedPrompter.h"
 #include "testkit/ServiceProcess.h"
 #include "testkit/TempFolder.h"
-#include "upload/DicomFiles.h"
+#include "testkit/DicomFiles.h"
 #include "upload/RecordingReporter.h"
 #include "upload/UploadCommand.h"
 #include "upload/UploadStrings.h"

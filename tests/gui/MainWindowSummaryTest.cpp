@@ -13,7 +13,7 @@
 #include "UploadFixture.h"
 #include "app/dialogs/CloudSettingsDlg.h"
 #include "testkit/TempFolder.h"
-#include "upload/DicomFiles.h"
+#include "testkit/DicomFiles.h"
 
 namespace {
 

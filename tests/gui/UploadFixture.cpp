@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 
+#include "testkit/DicomFiles.h"
+
 bool WaitUntil(const std::function<bool()>& condition, int limitMs) {
     QElapsedTimer timer;
     timer.start();
@@ -20,7 +22,8 @@ QString MakeDicomFolder(const QString& parent, const QString& name, int count) {
     for (int i = 1; i <= count; ++i) {
         QFile file(QStringLiteral("%1/IM%2.dcm").arg(folder).arg(i));
         if (file.open(QIODevice::WriteOnly)) {
-            file.write(QByteArray(128, '\0') + "DICM" + QByteArray(1000 * i, 'x'));
+            const std::string bytes = DicomLikeBytes(static_cast<std::size_t>(1000 * i));
+            file.write(bytes.data(), static_cast<qint64>(bytes.size()));
         }
     }
     return folder;

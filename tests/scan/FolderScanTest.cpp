@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FolderScanFixture.h"
-#include "upload/DicomFiles.h"
+#include "testkit/DicomFiles.h"
 
 // The scan and the probe where POSIX has more to offer than plain files: links, named pipes,
 // the current folder, the system's texts, and files made by DCMTK's tools.

@@ -10,7 +10,7 @@
 #include "support/FileSystem.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/TempFolder.h"
-#include "upload/DicomFiles.h"
+#include "testkit/DicomFiles.h"
 
 namespace {
 

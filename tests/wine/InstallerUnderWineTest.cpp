@@ -11,7 +11,7 @@
 #include "testkit/ServiceProcess.h"
 #include "testkit/TempFolder.h"
 #include "testkit/WineProgram.h"
-#include "upload/DicomFiles.h"
+#include "testkit/DicomFiles.h"
 
 #ifndef CIRROLIFT_WINDOWS_INSTALLER
 #error "the build names the Windows installer"

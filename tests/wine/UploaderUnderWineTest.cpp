@@ -18,7 +18,7 @@
 #include "testkit/TempFolder.h"
 #include "testkit/TestCertificates.h"
 #include "testkit/WineProgram.h"
-#include "upload/DicomFiles.h"
+#include "testkit/DicomFiles.h"
 
 #ifndef CIRROLIFT_WINDOWS_UPLOADER
 #error "the build names cirrolift-upload.exe"

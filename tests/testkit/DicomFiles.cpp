@@ -1,4 +1,4 @@
-#include "upload/DicomFiles.h"
+#include "testkit/DicomFiles.h"
 
 #include <unistd.h>
 
@@ -17,6 +17,10 @@ namespace {
 std::atomic<int> g_nextUid{0};
 
 }  // namespace
+
+std::string DicomLikeBytes(std::size_t tail) {
+    return std::string(128, '\0') + "DICM" + std::string(tail, 'x');
+}
 
 std::string MakeDicom(const TempFolder& folder, const std::string& relative,
                       const std::string& patientName) {

@@ -1,9 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "testkit/TempFolder.h"
+
+// Test files that are DICOM, or look like it: one maker for every test.
+//
+// Bytes that look like DICOM to whoever only sniffs them (a content-type probe, a transfer): 128
+// zero bytes, "DICM", then `tail` bytes of filler, and no header to read. For a header, a
+// summary or a DICOMDIR use the real files below.
+std::string DicomLikeBytes(std::size_t tail = 12);
 
 // A real DICOM file (preamble, "DICM", meta header, data set) made with DCMTK's dump2dcm at
 // `relative` in the folder. Returns its full path; throws when the tool fails.
