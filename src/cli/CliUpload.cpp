@@ -430,9 +430,7 @@ int Upload(CliOptions& options, CancelOnSignal& signals) {
 
 }  // namespace
 
-int RunCliUpload(int argc, const char* const* argv) {
-    // Before anything else: a Ctrl-C from the first moment on ends the program as it should.
-    CancelOnSignal signals;
+int RunCliUpload(int argc, const char* const* argv, CancelOnSignal& signals) {
     IgnoreBrokenPipe();
     CliOptions options;
     std::string error;
