@@ -20,3 +20,6 @@ inline constexpr const char* kFormatCodeNotCopiedSwitch =
 // The history dialog.
 inline constexpr const char* kTextClearHistory =
     "Clear the whole history? Its access codes cannot be found here again.";
+
+// The choice of the settings' "Simultaneous transfers" that leaves the number to the program.
+inline constexpr const char* kTextAutomaticTransfers = "Automatic";

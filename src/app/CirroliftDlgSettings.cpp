@@ -16,6 +16,7 @@
 #include "ui_CirroliftDlg.h"
 #include "upload/CompletionPlan.h"
 #include "upload/SettingNames.h"
+#include "upload/StoredTransferSettings.h"
 #include "upload/UploadJob.h"
 
 void CCirroliftDlg::LoadSettings() {
@@ -29,10 +30,7 @@ void CCirroliftDlg::LoadSettings() {
         registry.ReadNumber(kValueRecursive, static_cast<uint32_t>(m_bRecursive)));
     m_bIgnoreNonDicom = static_cast<int32_t>(
         registry.ReadNumber(kValueIgnoreNonDicom, static_cast<uint32_t>(m_bIgnoreNonDicom)));
-    m_transfer.SetParallel(static_cast<int>(
-        registry.ReadNumber(kValueParallel, static_cast<uint32_t>(m_transfer.parallel))));
-    m_transfer.SetRetries(static_cast<int>(
-        registry.ReadNumber(kValueRetries, static_cast<uint32_t>(m_transfer.Retries()))));
+    m_transfer = LoadTransferSettings(m_transfer);
     m_bShowSummary = registry.ReadNumber(kValueShowSummary, m_bShowSummary ? 1u : 0u) != 0;
     m_bClearSources = registry.ReadNumber(kValueClearSources, m_bClearSources ? 1u : 0u) != 0;
 
@@ -115,11 +113,10 @@ void CCirroliftDlg::OnSettings() {
         if (!KeepsSessionAddress(m_strAccessURL)) {
             registry.WriteString(kValueAccessURL, m_strAccessURL.c_str());
         }
-        registry.WriteNumber(kValueParallel, static_cast<uint32_t>(m_transfer.parallel));
-        registry.WriteNumber(kValueRetries, static_cast<uint32_t>(m_transfer.Retries()));
         registry.WriteNumber(kValueShowSummary, m_bShowSummary ? 1u : 0u);
         registry.WriteNumber(kValueClearSources, m_bClearSources ? 1u : 0u);
     }
+    SaveTransferSettings(m_transfer);
     SaveHistorySettings(dialog.m_history);
     m_lnkStorage->SetHyperlink(m_strAccessURL);
     m_lnkStorage->SetCaption(m_strAccessURL);

@@ -13,7 +13,7 @@
 namespace {
 
 // What an option does with its value.
-enum class Kind { Flag, Count, Text, Optional, List, Number };
+enum class Kind { Flag, Count, Text, Optional, List, Number, Parallel };
 
 struct OptionRule {
     const char* name;  // without the leading "--"
@@ -61,6 +61,14 @@ OptionRule Number(const char* name, char shortName, int CliOptions::*member, int
     return rule;
 }
 
+// "auto" (stored as 0) or a number of files in flight within the limits.
+OptionRule Parallel(const char* name, char shortName, int CliOptions::*member) {
+    OptionRule rule = Number(name, shortName, member, TransferSettings::kMinParallel,
+                             TransferSettings::kMaxParallel);
+    rule.kind = Kind::Parallel;
+    return rule;
+}
+
 OptionRule Count(const char* name, char shortName, int CliOptions::*member) {
     OptionRule rule{name, shortName, Kind::Count};
     rule.number = member;
@@ -94,8 +102,7 @@ const std::vector<OptionRule>& Rules() {
         Count("verbose", 'v', &CliOptions::verbose),
         Optional("log-file", &CliOptions::logFile),
         Optional("ca-file", &CliOptions::caFile),
-        Number("parallel", 'j', &CliOptions::parallel, TransferSettings::kMinParallel,
-               TransferSettings::kMaxParallel),
+        Parallel("parallel", 'j', &CliOptions::parallel),
         Number("retries", 0, &CliOptions::retries, TransferSettings::kMinRetries,
                TransferSettings::kMaxRetries),
         Flag("help", 'h', &CliOptions::help),
@@ -166,8 +173,8 @@ bool ParseNumber(const std::string& text, int lowest, int highest, int& value) {
 // one of two values would run a script against what its author meant.
 bool Store(const OptionRule& rule, const char* value, std::set<const OptionRule*>& seen,
            CliOptions& options, std::string& error) {
-    const bool single =
-        rule.kind == Kind::Text || rule.kind == Kind::Optional || rule.kind == Kind::Number;
+    const bool single = rule.kind == Kind::Text || rule.kind == Kind::Optional ||
+                        rule.kind == Kind::Number || rule.kind == Kind::Parallel;
     if (single && !seen.insert(&rule).second) {
         error = kCliRepeatedOption + Display(rule);
         return false;
@@ -192,6 +199,18 @@ bool Store(const OptionRule& rule, const char* value, std::set<const OptionRule*
             if (!ParseNumber(value, rule.lowest, rule.highest, options.*rule.number)) {
                 error = std::string(kCliBadNumber) + Display(rule) + " " + value + " (" +
                         std::to_string(rule.lowest) + " to " + std::to_string(rule.highest) + ")";
+                return false;
+            }
+            return true;
+        case Kind::Parallel:
+            if (std::string(value) == kCliParallelAuto) {
+                options.*rule.number = 0;
+                return true;
+            }
+            if (!ParseNumber(value, rule.lowest, rule.highest, options.*rule.number)) {
+                error = std::string(kCliBadParallel) + Display(rule) + " " + value + " (" +
+                        kCliParallelAuto + " or " + std::to_string(rule.lowest) + " to " +
+                        std::to_string(rule.highest) + ")";
                 return false;
             }
             return true;
@@ -330,7 +349,10 @@ bool CheckSourcesExist(const CliOptions& options, std::string& error) {
 
 TransferSettings CliOptions::Transfer() const {
     TransferSettings transfer = TransferSettings::ForTerminal();
-    transfer.SetParallel(parallel);
+    if (parallel > 0) {
+        transfer.SetParallel(parallel);
+        transfer.mode = TransferMode::Fixed;
+    }
     transfer.SetRetries(retries);
     return transfer;
 }

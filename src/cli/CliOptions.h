@@ -37,8 +37,9 @@ struct CliOptions {
     int verbose = 0;  // how many times -v was given
     std::optional<std::string> logFile;
     std::optional<std::string> caFile;  // certificate authorities to trust, as PEM
-    // Files in flight at once, and further tries of a request that met a passing fault, as given.
-    int parallel = TransferSettings::ForTerminal().parallel;
+    // Files in flight at once (0: found while the files go, "--parallel auto", the default), and
+    // further tries of a request that met a passing fault, as given.
+    int parallel = 0;
     int retries = TransferSettings::ForTerminal().Retries();
     bool help = false;
     bool version = false;

@@ -81,9 +81,12 @@ inline constexpr const char* kCliUsage =
     "      --log-file FILE      write what --verbose shows, with timestamps, to FILE\n"
     "      --ca-file FILE       trust the certificate authorities in this PEM file (default:\n"
     "                           $CURL_CA_BUNDLE, else $SSL_CERT_FILE, else the system's store)\n"
-    "  -j, --parallel N         send up to N files at once, each over its own kept-alive\n"
-    "                           connection (1 to 16, default 4); files are registered in the\n"
-    "                           order their uploads finish\n"
+    "  -j, --parallel N|auto    send up to N files at once, each over its own kept-alive\n"
+    "                           connection (1 to 64); files are registered in the order their\n"
+    "                           uploads finish. auto (the default) starts with 4 and finds the\n"
+    "                           number while the files go: more while more files per second\n"
+    "                           end sent, up to 64; fewer when the rate falls, when requests\n"
+    "                           fail or the service answers 429 or 503 (after its Retry-After)\n"
     "      --retries N          try a request again up to N times after a refused or broken\n"
     "                           connection, a stall, or HTTP 408, 429, 500, 502, 503 or 504,\n"
     "                           waiting longer each time (a Retry-After of the service is\n"
@@ -119,6 +122,8 @@ inline constexpr const char* kCliTryHelp = "Try 'cirrolift-upload --help' for mo
 inline constexpr const char* kCliUnknownOption = "unrecognized option ";
 inline constexpr const char* kCliMissingValue = "option requires an argument: ";
 inline constexpr const char* kCliBadNumber = "a whole number is needed: ";
+inline constexpr const char* kCliBadParallel = "\"auto\" or a whole number is needed: ";
+inline constexpr const char* kCliParallelAuto = "auto";
 inline constexpr const char* kCliUnwantedValue = "option takes no value: ";
 inline constexpr const char* kCliRepeatedOption = "option given more than once: ";
 inline constexpr const char* kCliSecondDicomDir = "only one DICOMDIR can be sent at a time: ";

@@ -8,8 +8,8 @@
 namespace {
 
 // More idle handles than this are closed: each keeps its connections open at the server. As
-// many as the most simultaneous transfers a run may make, so each keeps its connection.
-constexpr std::size_t kMaxIdleHandles = 16;
+// many as the most simultaneous transfers a run may make (64), so each keeps its connection.
+constexpr std::size_t kMaxIdleHandles = 64;
 
 void InitCurlOnce() {
     // curl_global_init is not thread-safe; a function-local static is initialised exactly once.
@@ -70,6 +70,7 @@ CloudSession::Impl::~Impl() {
     // Every easy handle must leave the share before the share goes.
     std::lock_guard<std::mutex> guard(m_idleLock);
     m_idle.clear();
+    m_pinned.clear();
 }
 
 void CloudSession::Impl::Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
@@ -94,7 +95,10 @@ CurlEasy CloudSession::Impl::Acquire() {
     CurlEasy handle;
     {
         std::lock_guard<std::mutex> guard(m_idleLock);
-        if (!m_idle.empty()) {
+        const auto pinned = m_pinned.find(std::this_thread::get_id());
+        if (pinned != m_pinned.end() && pinned->second) {
+            handle = std::move(pinned->second);
+        } else if (!m_idle.empty()) {
             handle = std::move(m_idle.back());
             m_idle.pop_back();
         }
@@ -111,7 +115,7 @@ CurlEasy CloudSession::Impl::Acquire() {
     return handle;
 }
 
-void CloudSession::Impl::Release(CurlEasy handle) {
+void CloudSession::Impl::Release(CurlEasy handle, bool answered) {
     if (!handle) {
         return;
     }
@@ -120,9 +124,46 @@ void CloudSession::Impl::Release(CurlEasy handle) {
         return;
     }
     std::lock_guard<std::mutex> guard(m_idleLock);
-    if (m_idle.size() < kMaxIdleHandles) {
-        m_idle.push_back(std::move(handle));
+    const auto pinned = m_pinned.find(std::this_thread::get_id());
+    if (answered && pinned != m_pinned.end()) {
+        if (pinned->second) {
+            KeepIdle(std::move(pinned->second), true);
+        }
+        pinned->second = std::move(handle);
+        return;
     }
+    KeepIdle(std::move(handle), answered);
+}
+
+// A handle whose request got no answer most likely holds no connection the service took: it goes
+// under the others, so that the next request takes a connection that works (a service that
+// limits the connections of one address refuses a new one while the idle ones count against it).
+void CloudSession::Impl::KeepIdle(CurlEasy handle, bool answered) {
+    if (m_idle.size() >= kMaxIdleHandles) {
+        return;
+    }
+    if (answered) {
+        m_idle.push_back(std::move(handle));
+    } else {
+        m_idle.insert(m_idle.begin(), std::move(handle));
+    }
+}
+
+void CloudSession::Impl::Pin() {
+    std::lock_guard<std::mutex> guard(m_idleLock);
+    m_pinned.emplace(std::this_thread::get_id(), CurlEasy());
+}
+
+void CloudSession::Impl::Unpin() {
+    std::lock_guard<std::mutex> guard(m_idleLock);
+    const auto pinned = m_pinned.find(std::this_thread::get_id());
+    if (pinned == m_pinned.end()) {
+        return;
+    }
+    if (pinned->second) {
+        KeepIdle(std::move(pinned->second), true);
+    }
+    m_pinned.erase(pinned);
 }
 
 void CloudSession::Impl::CloseIdle() {
@@ -158,6 +199,14 @@ RequestObserver* CloudSession::Observer() const {
 
 void CloudSession::CloseIdleConnections() {
     m_impl->CloseIdle();
+}
+
+PinnedConnection::PinnedConnection(CloudSession& session) : m_session(session) {
+    m_session.GetImpl().Pin();
+}
+
+PinnedConnection::~PinnedConnection() {
+    m_session.GetImpl().Unpin();
 }
 
 CloudSession& DefaultCloudSession() {

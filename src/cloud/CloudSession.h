@@ -56,6 +56,24 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// While it lives, a request of this thread that was answered keeps its connection cache for this
+// thread's next request, instead of handing it to whichever comes: a file's registration then goes
+// over the very connection its upload just went over, one the service has accepted. (A service
+// that limits the connections of one address may take a new one and drop it once the request has
+// gone, and a registration dropped so cannot be told from one that arrived.) A request that got
+// no answer hands its cache back as usual. At most one per thread at a time; the kept cache goes
+// back to the idle ones at the end.
+class PinnedConnection {
+public:
+    explicit PinnedConnection(CloudSession& session);
+    ~PinnedConnection();
+    PinnedConnection(const PinnedConnection&) = delete;
+    PinnedConnection& operator=(const PinnedConnection&) = delete;
+
+private:
+    CloudSession& m_session;
+};
+
 // The process-wide session, made on first use.
 CloudSession& DefaultCloudSession();
 

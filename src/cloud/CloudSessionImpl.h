@@ -2,7 +2,9 @@
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "cloud/CloudSession.h"
@@ -25,10 +27,13 @@ public:
     std::atomic<RequestObserver*> observer{nullptr};
 
     // A handle for one request (with all options reset); throws FormPostError when none can be
-    // made. Release hands it back for the next request.
+    // made. Release hands it back for the next request: the calling thread's own next one when
+    // the request was answered and the thread is pinned (PinnedConnection), else whichever comes.
     CurlEasy Acquire();
-    void Release(CurlEasy handle);
+    void Release(CurlEasy handle, bool answered = false);
     void CloseIdle();
+    void Pin();
+    void Unpin();
 
 private:
     static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self);
@@ -40,6 +45,10 @@ private:
     std::array<std::mutex, CURL_LOCK_DATA_LAST> m_shareLocks;
     CurlShare m_share;
 
+    void KeepIdle(CurlEasy handle, bool answered);  // under m_idleLock
+
     std::mutex m_idleLock;
     std::vector<CurlEasy> m_idle;
+    // The pinned threads, each with the handle of its last answered request (else null).
+    std::map<std::thread::id, CurlEasy> m_pinned;
 };

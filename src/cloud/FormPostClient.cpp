@@ -81,7 +81,8 @@ private:
     struct Lease {
         CloudSession::Impl& owner;
         CurlEasy handle;
-        ~Lease() { owner.Release(std::move(handle)); }
+        bool answered = false;  // its connection carried an answer, so the service took it
+        ~Lease() { owner.Release(std::move(handle), answered); }
     };
 
     CurlSlist Headers(bool withBody) const;
@@ -220,6 +221,7 @@ std::unique_ptr<FormPostResponse> FormPostClient::Request::Send(
             if (curl_easy_getinfo(h, CURLINFO_RETRY_AFTER, &retryAfter) != CURLE_OK) {
                 retryAfter = 0;
             }
+            lease.answered = true;
             return std::make_unique<FormPostResponse>(status, std::move(m_answer),
                                                       static_cast<long>(retryAfter));
         }

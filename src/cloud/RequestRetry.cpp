@@ -147,11 +147,16 @@ RequestResult PostWithRetries(const PostTry& attempt, const RetryPolicy& policy,
             result.cause.clear();
             result.causeKind = CauseKind::Other;
         }
-        if (verdict != TryVerdict::Retry || result.tries >= policy.tries) {
+        const bool again = verdict == TryVerdict::Retry && result.tries < policy.tries;
+        Clock::time_point held{};
+        if (watch.listener) {
+            held = watch.listener(tryEnd, result.answer.retryAfterSeconds, again);
+        }
+        if (!again) {
             return result;
         }
-        const Clock::time_point next =
-            Clock::now() + BackOff(policy, result.tries, result.answer.retryAfterSeconds);
+        const Clock::time_point next = std::max(
+            Clock::now() + BackOff(policy, result.tries, result.answer.retryAfterSeconds), held);
         if (limited && next >= end) {
             return result;  // no time left for another try: the last one stands
         }
@@ -172,21 +177,21 @@ RequestResult PostWithRetries(const PostTry& attempt, const RetryPolicy& policy,
 
 RequestResult PostFormWithRetries(const std::string& url, const std::vector<FormField>& fields,
                                   CloudSession& session, const RetryPolicy& policy,
-                                  const std::atomic<bool>* cancel) {
+                                  const std::atomic<bool>* cancel, const TryListener& listener) {
     return PostWithRetries(
         [&](const RequestControl& control) {
             return PostUrlEncodedForm(url, fields, session, control);
         },
-        policy, cancel, RetryWatch{session.Observer(), url});
+        policy, cancel, RetryWatch{session.Observer(), url, listener});
 }
 
 RequestResult PostUploadWithRetries(const std::string& url, const std::vector<FormField>& fields,
                                     CloudSession& session, const RetryPolicy& policy,
                                     const FormPostClient::ProgressHandler& progress,
-                                    const std::atomic<bool>* cancel) {
+                                    const std::atomic<bool>* cancel, const TryListener& listener) {
     return PostWithRetries(
         [&](const RequestControl& control) {
             return PostMultipartForm(url, fields, session, progress, control);
         },
-        policy, cancel, RetryWatch{session.Observer(), url});
+        policy, cancel, RetryWatch{session.Observer(), url, listener});
 }

@@ -86,11 +86,20 @@ struct RequestResult {
     }
 };
 
-// Who hears of the tries, and of which request: the session's observer, and the URL that the
-// waits and the causes name.
+// Hears how every try ended, before any wait for the next one: its end, the service's
+// "Retry-After" in seconds (0 when none), and whether another try is to follow. It answers the
+// earliest moment the next try may start (a moment past: no hold of its own), so that a caller who
+// learns from one request that the service is busy can hold back the others' retries as well; it
+// may also block until the caller has room for the next try.
+using TryListener = std::function<std::chrono::steady_clock::time_point(
+    const TryEnd& end, long retryAfterSeconds, bool again)>;
+
+// Who hears of the tries, and of which request: the session's observer, the URL that the
+// waits and the causes name, and the caller's own listener (may be empty).
 struct RetryWatch {
     RequestObserver* observer = nullptr;
     std::string url;
+    TryListener listener;
 };
 
 // Makes one try with the control it is given (the cancel flag, the time left, whether the
@@ -106,11 +115,14 @@ RequestResult PostWithRetries(const PostTry& attempt, const RetryPolicy& policy,
                               const RetryWatch& watch = {});
 
 // The two requests every caller makes, tried as the policy says: a url-encoded form, and a
-// multipart upload whose `progress` hears of every piece.
+// multipart upload whose `progress` hears of every piece. `listener` (optional) hears of every
+// try (see TryListener).
 RequestResult PostFormWithRetries(const std::string& url, const std::vector<FormField>& fields,
                                   CloudSession& session, const RetryPolicy& policy,
-                                  const std::atomic<bool>* cancel = nullptr);
+                                  const std::atomic<bool>* cancel = nullptr,
+                                  const TryListener& listener = {});
 RequestResult PostUploadWithRetries(const std::string& url, const std::vector<FormField>& fields,
                                     CloudSession& session, const RetryPolicy& policy,
                                     const FormPostClient::ProgressHandler& progress,
-                                    const std::atomic<bool>* cancel = nullptr);
+                                    const std::atomic<bool>* cancel = nullptr,
+                                    const TryListener& listener = {});

@@ -44,7 +44,8 @@
 //    that file's FileStarted was given.
 //  - Call RequestFailed(now) for every try that fails at the transport level or with a 5xx other
 //    than 503, and ServiceBusy(now, retryAfter) for every 429 or 503, retried or not. Answers that
-//    refuse one file (a 4xx) say nothing about the load and are not reported.
+//    refuse one file (a 4xx) say nothing about the load and are not reported. A file that tries
+//    again waits for room under the level and then calls TryStarted().
 //  - After FileEnded, RequestFailed or ServiceBusy the level may have changed: wake lanes that
 //    wait for room. With a fixed number of transfers, do not use this class at all.
 class ConcurrencyControl {
@@ -75,6 +76,9 @@ public:
     bool MayStart(Clock::time_point now) const;
 
     void FileStarted(Clock::time_point now);
+    // A file in flight tries a request again after a failure, under the level of the moment:
+    // like a file that starts, it lets a failure after it cut the level again.
+    void TryStarted() { ++m_startsSinceCut; }
     // `started` is the time the file's FileStarted was given.
     void FileEnded(Clock::time_point now, Clock::time_point started, bool sent);
     void RequestFailed(Clock::time_point now);

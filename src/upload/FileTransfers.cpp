@@ -44,12 +44,19 @@ FileTransfers::FileTransfers(CUploadJob& job, UploadReporter& owner, CloudSessio
       m_session(session),
       m_strAddress(std::move(address)),
       m_strCode(std::move(code)) {
-    m_policy.tries = job.m_transfer.Clamped().tries;
+    const TransferSettings transfer = job.m_transfer.Clamped();
+    m_policy.tries = transfer.tries;
+    if (transfer.mode == TransferMode::Auto) {
+        ConcurrencyControl::Tuning tuning;
+        tuning.highest = TransferSettings::kMaxParallel;
+        m_control.emplace(tuning);
+    }
 }
 
 void FileTransfers::Run() {
-    const std::size_t lanes =
-        std::min<std::size_t>(m_job.m_transfer.Clamped().parallel, m_job.m_files.size());
+    const int most =
+        m_control ? TransferSettings::kMaxParallel : m_job.m_transfer.Clamped().parallel;
+    const std::size_t lanes = std::min<std::size_t>(most, m_job.m_files.size());
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < lanes; ++i) {
         try {
@@ -78,6 +85,7 @@ void FileTransfers::WaitForLanes(std::size_t lanes) {
     while (m_nLanesDone < lanes && !m_job.m_bCancel.load()) {
         m_laneEnded.wait_for(guard, kSlice);
     }
+    m_room.notify_all();  // lanes waiting to start a file see the cancel
     if (m_nLanesDone < lanes && m_nRegistering > 0 && !m_job.m_bAbort.load()) {
         m_owner.OnRegistrationsPending(m_nRegistering);
         const auto until = std::chrono::steady_clock::now() + kRegistrationGrace;
@@ -101,6 +109,7 @@ void FileTransfers::GuardedLane() {
             m_failure = std::current_exception();
         }
         m_job.m_bCancel.store(true);
+        m_room.notify_all();
     }
     std::lock_guard<std::mutex> guard(m_lock);
     ++m_nLanesDone;
@@ -121,24 +130,97 @@ RunEnd FileTransfers::End() const {
 
 void FileTransfers::Lane() {
     uint32_t index = 0;
-    while (Claim(index)) {
+    Clock::time_point started;
+    while (Claim(index, started)) {
         RequestResult last;
         const FileRecord file = SendFile(index, last);
-        Finish(index, file, file.outcome != FileOutcome::Sent && last.IsTransportFailure());
+        Finish(index, file, file.outcome != FileOutcome::Sent && last.IsTransportFailure(),
+               started);
     }
 }
 
 // Takes the next file and announces it, in one step, so that the announcements go out in list
 // order whatever the lanes do.
-bool FileTransfers::Claim(uint32_t& index) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_job.m_bCancel.load() || m_nNext >= m_job.m_files.size()) {
+bool FileTransfers::Claim(uint32_t& index, Clock::time_point& started) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    if (!WaitForRoom(guard, started)) {
         return false;
     }
     index = ++m_nNext;
     const auto total = static_cast<uint32_t>(m_job.m_files.size());
     m_owner.SendUploadMessage(UploadMessage::DEVEDAZIDID_UWM_ADD_STRING_UPLOAD_MSG, total, index);
     return true;
+}
+
+// Waits until a file may start: at once with a fixed number (there is a lane per file in
+// flight), else when the concurrency control has room and holds nothing back. False when no
+// file is left to start or the run stops.
+bool FileTransfers::WaitForRoom(std::unique_lock<std::mutex>& guard, Clock::time_point& started) {
+    for (;;) {
+        if (m_job.m_bCancel.load() || m_nNext >= m_job.m_files.size()) {
+            return false;
+        }
+        started = Clock::now();
+        if (!m_control) {
+            return true;
+        }
+        if (m_control->MayStart(started)) {
+            m_control->FileStarted(started);
+            ++m_nSending;
+            return true;
+        }
+        const Clock::time_point hold = m_control->HoldUntil();
+        if (hold > started) {
+            m_room.wait_until(guard, hold);
+        } else {
+            m_room.wait(guard);
+        }
+    }
+}
+
+TryListener FileTransfers::LoadListener() {
+    if (!m_control) {
+        return {};
+    }
+    return [this](const TryEnd& end, long retryAfterSeconds, bool again) {
+        return OnTryEnded(end, retryAfterSeconds, again);
+    };
+}
+
+// A busy service (429, 503) or a try that failed on the way or with another server error lowers
+// the files in flight; an answer that refuses one file says nothing of the load. A file's next try
+// then waits for room under the lowered level, as a file that starts does, and at least as long as
+// the control holds every start: files refused together do not all come back together, and a
+// service that takes only so many connections sees no more than that come back.
+FileTransfers::Clock::time_point FileTransfers::OnTryEnded(const TryEnd& end,
+                                                           long retryAfterSeconds, bool again) {
+    const bool busy = end.status == 429 || end.status == 503;
+    const bool failed = end.status == 0 ? (end.failure == RequestFailure::Unreached ||
+                                           end.failure == RequestFailure::Interrupted)
+                                        : end.status >= 500 && !busy;
+    std::unique_lock<std::mutex> guard(m_lock);
+    if (busy || failed) {
+        const Clock::time_point now = Clock::now();
+        if (busy) {
+            std::optional<Clock::duration> retryAfter;
+            if (retryAfterSeconds > 0) {
+                retryAfter = std::chrono::seconds(retryAfterSeconds);
+            }
+            m_control->ServiceBusy(now, retryAfter);
+        } else {
+            m_control->RequestFailed(now);
+        }
+        m_room.notify_all();
+    }
+    if (again) {
+        --m_nSending;
+        m_room.notify_all();
+        m_room.wait(guard,
+                    [&] { return m_nSending < m_control->Level() || m_job.m_bCancel.load(); });
+        ++m_nSending;
+        m_control->TryStarted();
+    }
+    return m_control->HoldUntil();
 }
 
 FileRecord FileTransfers::SendFile(uint32_t index, RequestResult& outcome) {
@@ -150,6 +232,9 @@ FileRecord FileTransfers::SendFile(uint32_t index, RequestResult& outcome) {
     }
     uint64_t bodySent = 0;
     uint64_t bodySize = 0;
+    // The registration goes over the connection that carried the upload's answer, which the
+    // service took.
+    PinnedConnection pin(m_session);
     outcome = Upload(index, bodySent, bodySize);
     file.tries = outcome.tries;
     file.bytesSent = FileBytesSent(file.size.value_or(0), outcome.IsSent(), bodySent, bodySize);
@@ -193,7 +278,8 @@ RequestResult FileTransfers::Upload(uint32_t index, uint64_t& bodySent, uint64_t
         std::lock_guard<std::mutex> guard(m_lock);
         m_owner.OnUploadBytesSent(index, done, size);
     };
-    return PostUploadWithRetries(url, fields, m_session, m_policy, progress, &m_job.m_bCancel);
+    return PostUploadWithRetries(url, fields, m_session, m_policy, progress, &m_job.m_bCancel,
+                                 LoadListener());
 }
 
 // A registration is what makes the service list the file: it is tried again only when it
@@ -218,7 +304,7 @@ RequestResult FileTransfers::Register(uint32_t index) {
     // Not stopped by the run's cancel: a registration that has left waits for its answer
     // until the run is aborted (see Run).
     RequestResult result =
-        PostFormWithRetries(url, fields, m_session, policy, &m_bCutRegistrations);
+        PostFormWithRetries(url, fields, m_session, policy, &m_bCutRegistrations, LoadListener());
     std::lock_guard<std::mutex> guard(m_lock);
     --m_nRegistering;
     return result;
@@ -228,16 +314,23 @@ RequestResult FileTransfers::Register(uint32_t index) {
 // service unreachable, after all their tries, mean it has stopped answering: the run gives up,
 // and the requests still in flight end through the cancel flag rather than each waiting out its
 // own limits.
-void FileTransfers::Finish(uint32_t index, const FileRecord& file, bool transportFailure) {
+void FileTransfers::Finish(uint32_t index, const FileRecord& file, bool transportFailure,
+                           Clock::time_point started) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (file.outcome == FileOutcome::Sent) {
         ++m_nSent;
+    }
+    if (m_control) {
+        m_control->FileEnded(Clock::now(), started, file.outcome == FileOutcome::Sent);
+        --m_nSending;
+        m_room.notify_all();
     }
     m_nTransportFailuresInARow = transportFailure ? m_nTransportFailuresInARow + 1 : 0;
     const int giveUpAfter = m_job.m_transfer.giveUpAfter;
     if (giveUpAfter > 0 && m_nTransportFailuresInARow >= giveUpAfter && !m_job.m_bCancel.load()) {
         m_bGaveUp = true;
         m_job.m_bCancel.store(true);
+        m_room.notify_all();
     }
     m_job.m_record.files[index - 1] = file;
     m_owner.OnRunFileEnded(index - 1, m_job.m_record.files[index - 1]);

@@ -3,8 +3,8 @@
 #include <string>
 
 // Whether the number of files in flight is the person's (`parallel`) or found by the engine while
-// the files go (upload/ConcurrencyControl.h), from a few up to 64. Until the engine finds it, an
-// automatic run keeps `parallel` in flight.
+// the files go (upload/ConcurrencyControl.h), from a few up to kMaxParallel. An automatic run
+// starts at the same few in both front ends, whatever `parallel` holds.
 enum class TransferMode { Auto, Fixed };
 
 // How a run moves its files: the values the person sets (the window's settings, the command
@@ -13,7 +13,7 @@ enum class TransferMode { Auto, Fixed };
 // place that turns one into the other.
 struct TransferSettings {
     static constexpr int kMinParallel = 1;
-    static constexpr int kMaxParallel = 16;
+    static constexpr int kMaxParallel = 64;
     static constexpr int kMinTries = 1;
     static constexpr int kMaxTries = 10;
     static constexpr int kMinRetries = kMinTries - 1;

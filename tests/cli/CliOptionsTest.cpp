@@ -72,7 +72,7 @@ std::string Summary(const CliOptions& o) {
     if (o.verbose) {
         out << "v=" << o.verbose << " ";
     }
-    if (o.parallel != 4 || o.retries != 2) {
+    if (o.parallel != 0 || o.retries != 2) {
         out << "j=" << o.parallel << " retries=" << o.retries << " ";
     }
     std::string text = out.str();
@@ -100,6 +100,8 @@ TEST(CliOptions, CommandLines) {
         {{"-v", "-vv", "--verbose"}, "v=4"},
         {{"-j3"}, "j=3 retries=2"},
         {{"-j", "16", "--retries=0"}, "j=16 retries=0"},
+        {{"-j64"}, "j=64 retries=2"},
+        {{"--parallel", "auto", "--file", "x"}, "files=[x]"},  // the default, said aloud
         {{"-hV"}, "h V"},
         {{"--ext", "img"}, "ext=[img]"},  // a long name may be shortened while unambiguous
         {{"a", "-r", "b", "--folder", "c"}, "folders=[c] sources=[a][b] r"},
@@ -117,8 +119,9 @@ TEST(CliOptions, CommandLines) {
         {{"--folder"}, "requires an argument: --folder", true},
         {{"-j"}, "requires an argument: -j", true},
         {{"--recursive=yes"}, "takes no value: --recursive", true},
-        {{"--parallel", "0"}, "--parallel 0 (1 to 16)", true},
-        {{"-j17"}, "--parallel 17", true},
+        {{"--parallel", "0"}, "--parallel 0 (auto or 1 to 64)", true},
+        {{"-j65"}, "--parallel 65", true},
+        {{"-jAUTO"}, "--parallel AUTO", true},
         {{"--retries", "-1"}, "--retries -1", true},
         {{"--retries", "two"}, "--retries two", true},
         // A single-valued option given twice is refused, even with the same value.

@@ -264,6 +264,47 @@ TEST_F(CliUploadFailingServiceTest, SecondOfThreeFails) {
     EXPECT_EQ(Count(page, "<td>C</td>"), 1u);
 }
 
+// A service that takes only so many connections from one address drops the others once their
+// request has gone. The automatic number of files in flight settles at what it takes: every file
+// is sent and registered once, none is lost or left uncertain.
+class CliUploadLimitedConnectionsTest : public CliUploadTest,
+                                        public ::testing::WithParamInterface<const char*> {
+protected:
+    CliUploadLimitedConnectionsTest()
+        : CliUploadTest({"--max-connections-per-address", GetParam()}) {}
+
+    // The service's count of registrations under the code.
+    int Registrations(const std::string& code) const {
+        const ProgramRun list = RunProgram(
+            {ServiceProcess::BinaryPath(), "--data", service.DataDir(), "list", "--json"});
+        const json listed = json::parse(list.out);
+        for (const json& entry : listed.at("codes")) {
+            if (entry.at("code").get<std::string>() == code) {
+                return entry.at("registrations");
+            }
+        }
+        ADD_FAILURE() << "the service lists no " << code << ": " << list.out << list.err;
+        return -1;
+    }
+};
+
+TEST_P(CliUploadLimitedConnectionsTest, AutomaticSettlesAtWhatTheServiceTakes) {
+    const int files = 300;
+    for (int i = 1; i <= files; ++i) {
+        tree.WriteFile("study/IM" + std::to_string(i) + ".dcm", "image " + std::to_string(i));
+    }
+    const std::string report = tree.Path("run.json");
+    const ProgramRun run =
+        Upload({"--folder", tree.Path("study"), "--quiet", "--no-history", "--report", report});
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const json written = json::parse(ReadFile(report));
+    EXPECT_EQ(written.at("totals").at("sent"), files);
+    EXPECT_EQ(Registrations(written.at("accessCode")), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, CliUploadLimitedConnectionsTest, ::testing::Values("1", "3"));
+
 // A run that fails two files (one at the service, one missing here) leaves a report that a
 // second run completes: the same code, each file once.
 TEST_F(CliUploadFailingServiceTest, AReportedRunIsCompletedByItsResume) {

@@ -251,11 +251,11 @@ TEST_F(MessageBoxTest, YesNoAnswersFromTheKeyboard) {
 }
 
 TEST_F(CloudSettingsDialogTest, TransferValuesShowAndComeBackOnOkOnly) {
-    const TransferSettings given{3, 2, 7};
+    const TransferSettings given{3, 2, 7, TransferMode::Fixed};
     CCloudSettingsDlg ok("http://127.0.0.1:8080", nullptr, given);
     EXPECT_EQ(Find<QSpinBox>(ok, "spinParallel")->value(), 3);
     EXPECT_EQ(Find<QSpinBox>(ok, "spinRetries")->value(), 1);
-    EXPECT_EQ(Find<QSpinBox>(ok, "spinParallel")->maximum(), 16);
+    EXPECT_EQ(Find<QSpinBox>(ok, "spinParallel")->maximum(), 64);
     EXPECT_EQ(DriveDialog(ok,
                           [](QDialog& d) {
                               Find<QSpinBox>(d, "spinParallel")->setValue(8);
@@ -275,6 +275,43 @@ TEST_F(CloudSettingsDialogTest, TransferValuesShowAndComeBackOnOkOnly) {
                           }),
               QDialog::Rejected);
     EXPECT_EQ(cancel.m_transfer.parallel, 3);
+}
+
+// "Automatic" is the box's lowest step: shown for the automatic mode, and picking it keeps the
+// fixed number for when a number is picked again.
+TEST_F(CloudSettingsDialogTest, SimultaneousTransfersAreAutomaticOrANumber) {
+    const struct {
+        const char* name;
+        TransferSettings given;
+        const char* shown;
+        int steps;  // arrow presses, down when negative
+        TransferMode mode;
+        int parallel;
+    } rows[] = {
+        {"automatic stays", {5, 3, 5, TransferMode::Auto}, "Automatic", 0, TransferMode::Auto, 5},
+        {"automatic to the lowest number",
+         {5, 3, 5, TransferMode::Auto},
+         "Automatic",
+         1,
+         TransferMode::Fixed,
+         1},
+        {"a number to automatic", {2, 3, 5, TransferMode::Fixed}, "2", -2, TransferMode::Auto, 2},
+        {"the highest number", {64, 3, 5, TransferMode::Fixed}, "64", 1, TransferMode::Fixed, 64},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CCloudSettingsDlg dialog("http://127.0.0.1:8080", nullptr, row.given);
+        EXPECT_EQ(Find<QSpinBox>(dialog, "spinParallel")->text().toStdString(), row.shown);
+        EXPECT_EQ(DriveDialog(dialog,
+                              [&](QDialog& d) {
+                                  QSpinBox* box = Find<QSpinBox>(d, "spinParallel");
+                                  box->stepBy(row.steps);
+                                  Click(d, "btnOk");
+                              }),
+                  QDialog::Accepted);
+        EXPECT_EQ(dialog.m_transfer.mode, row.mode);
+        EXPECT_EQ(dialog.m_transfer.parallel, row.parallel);
+    }
 }
 
 }  // namespace

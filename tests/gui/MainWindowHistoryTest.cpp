@@ -30,6 +30,7 @@ protected:
 
     // A vCD run of `count` files from the window, one at a time and without second tries.
     std::string RunVcd(int count) {
+        SeedString("TransferMode", "fixed");
         SeedNumber("Transfers", 1);
         SeedNumber("Retries", 0);
         const QString folder = MakeDicomFolder(m_work.path(), "study", count);

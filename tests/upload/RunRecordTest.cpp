@@ -156,7 +156,7 @@ TEST(TransferSettingsTest, ClampedHoldsEveryValueWithinItsLimits) {
     } rows[] = {
         {"within", {3, 4, 2}, {3, 4, 2}},
         {"too low", {0, 0, -1}, {1, 1, 0}},
-        {"too high", {99, 99, 99}, {16, 10, 99}},
+        {"too high", {99, 99, 99}, {64, 10, 99}},
         {"never give up", {1, 1, 0}, {1, 1, 0}},
     };
     for (const auto& row : rows) {
@@ -169,8 +169,8 @@ TEST(TransferSettingsTest, ClampedHoldsEveryValueWithinItsLimits) {
     TransferSettings settings;
     settings.SetParallel(0);
     EXPECT_EQ(settings.parallel, 1);
-    settings.SetParallel(17);
-    EXPECT_EQ(settings.parallel, 16);
+    settings.SetParallel(65);
+    EXPECT_EQ(settings.parallel, 64);
 }
 
 }  // namespace

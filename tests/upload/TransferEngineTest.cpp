@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "cloud/CloudSession.h"
@@ -50,6 +51,7 @@ protected:
         job.m_pReporter = &reporter;
         job.m_pUploadStrings = &strings;
         job.m_pSession = &session;
+        job.m_transfer.mode = TransferMode::Fixed;
     }
 
     void AddFiles(uint32_t count) {
@@ -142,6 +144,74 @@ TEST_F(TransferRunTest, CancelStopsFilesInFlightAndStartsNoMore) {
     }
 }
 
+// A service that works on `atOnce` uploads at a time, each for a moment, and answers any more with
+// 503 and a Retry-After, as a crowded service does.
+class CrowdedService {
+public:
+    explicit CrowdedService(int atOnce)
+        : m_atOnce(atOnce), server([this](const RawHttpServer::Request& r) { return Answer(r); }) {}
+
+    int BusyAnswers() const { return m_busy.load(); }
+
+private:
+    Reply Answer(const RawHttpServer::Request& request) {
+        if (request.Path() != kUpload) {
+            return Reply::Text(200, "ok");
+        }
+        if (m_working.fetch_add(1) >= m_atOnce) {
+            m_working.fetch_sub(1);
+            m_busy.fetch_add(1);
+            return Reply{Action::Respond, 503, "busy", {"Retry-After: 1"}};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the service's own work
+        m_working.fetch_sub(1);
+        return Reply::Text(200, "ok");
+    }
+
+    const int m_atOnce;
+    std::atomic<int> m_working{0};
+    std::atomic<int> m_busy{0};
+
+public:
+    RawHttpServer server;
+};
+
+// The automatic number of files in flight backs off when the service says it is busy: a few
+// answers 503 and it stays below them, where a fixed number above what the service takes meets
+// one with nearly every file. Every file still goes, and is registered once.
+TEST(AutomaticRun, BacksOffFromABusyServiceAndSendsEveryFileOnce) {
+    const uint32_t files = 40;
+    CrowdedService service(2);
+    TempFolder tree;
+    CloudSession session;
+    CUploadStrings strings;
+    strings.SetRealAddress(service.server.BaseUrl());
+    strings.SetAccessCode(kCode);
+    RecordingReporter reporter;
+    CUploadJob job;
+    job.m_pReporter = &reporter;
+    job.m_pUploadStrings = &strings;
+    job.m_pSession = &session;
+    job.m_transfer.mode = TransferMode::Auto;
+    for (uint32_t i = 1; i <= files; ++i) {
+        job.m_files.push_back(tree.WriteFile("IM" + std::to_string(i) + ".dcm", "x"));
+    }
+    UploadThreadProc(&job);
+
+    EXPECT_EQ(reporter.Messages().back(), TerminatedMsg(files, files));
+    std::map<std::string, int> registered;
+    for (const RawHttpServer::Request& request : service.server.Requests()) {
+        if (request.Path() == kRegister) {
+            ++registered[FormValue(request.body, "file")];
+        }
+    }
+    EXPECT_EQ(registered.size(), files);
+    for (const auto& [name, count] : registered) {
+        EXPECT_EQ(count, 1) << name;
+    }
+    EXPECT_LE(service.BusyAnswers(), 6);
+}
+
 // A service whose registrations wait until the test lets them answer, and a receiver that hears
 // when a cancelled run waits for them.
 class HeldRegistrations : public RecordingReporter {
@@ -191,6 +261,7 @@ TEST(CancelledRun, RegistrationsOnTheirWayAreWaitedForOrCutAsUncertain) {
         job.m_pUploadStrings = &strings;
         job.m_pSession = &session;
         job.m_transfer.parallel = 1;
+        job.m_transfer.mode = TransferMode::Fixed;
         job.m_files = {tree.WriteFile("IM1.dcm", "1"), tree.WriteFile("IM2.dcm", "2")};
 
         std::thread worker([&] { UploadThreadProc(&job); });

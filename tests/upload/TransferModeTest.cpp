@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include "support/LxRegistry.h"
+#include "testkit/PrivateHome.h"
+#include "upload/SettingNames.h"
+#include "upload/StoredTransferSettings.h"
 #include "upload/TransferSettings.h"
 
 namespace {
@@ -75,6 +79,49 @@ TEST(TransferModeTest, ClampingKeepsTheMode) {
     EXPECT_EQ(settings.Clamped().mode, TransferMode::Fixed);
     settings.mode = TransferMode::Auto;
     EXPECT_EQ(settings.Clamped().mode, TransferMode::Auto);
+}
+
+// What the window reads from settings that older versions, or this one, wrote; and that what it
+// writes reads back the same.
+TEST(TransferModeTest, WindowSettingsReadAndWritten) {
+    const struct {
+        const char* name;
+        const char* mode;  // null: not stored
+        int transfers;     // negative: not stored
+        TransferMode expectedMode;
+        int expectedParallel;
+    } rows[] = {
+        {"nothing stored", nullptr, -1, TransferMode::Auto, 1},
+        {"an older version's number turns automatic and keeps it", nullptr, 6, TransferMode::Auto,
+         6},
+        {"fixed", "fixed", 6, TransferMode::Fixed, 6},
+        {"automatic", "auto", 6, TransferMode::Auto, 6},
+        {"a number past the limit", "fixed", 500, TransferMode::Fixed,
+         TransferSettings::kMaxParallel},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PrivateHome home;
+        {
+            CLxRegistry registry(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
+            if (row.mode != nullptr) {
+                registry.WriteString(kValueTransferMode, row.mode);
+            }
+            if (row.transfers >= 0) {
+                registry.WriteNumber(kValueParallel, static_cast<uint32_t>(row.transfers));
+            }
+        }
+        const TransferSettings read = LoadTransferSettings(TransferSettings::ForWindow());
+        EXPECT_EQ(read.mode, row.expectedMode);
+        EXPECT_EQ(read.parallel, row.expectedParallel);
+        EXPECT_EQ(read.tries, TransferSettings::ForWindow().tries);
+
+        SaveTransferSettings(read);
+        const TransferSettings again = LoadTransferSettings(TransferSettings::ForTerminal());
+        EXPECT_EQ(again.mode, read.mode);
+        EXPECT_EQ(again.parallel, read.parallel);
+        EXPECT_EQ(again.tries, read.tries);
+    }
 }
 
 }  // namespace

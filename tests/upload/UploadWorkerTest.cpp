@@ -123,6 +123,7 @@ TEST_F(UploadWorkerTest, TheRunRecordFollowsTheRun) {
     const std::string gone = tree.Path("gone.dcm");
     const std::string third = tree.WriteFile("IM3.dcm", "more pixels");
     job.m_files = {first, gone, third};
+    job.m_transfer = TransferSettings{1, 3, 5, TransferMode::Fixed};  // files end in list order
     UploadThreadProc(&job);
 
     EXPECT_EQ(reporter.RecordCalls(),

@@ -1,5 +1,8 @@
 #include "app/dialogs/CloudSettingsDlg.h"
 
+#include <QSpinBox>
+
+#include "app/AppTexts.h"
 #include "app/UiSeams.h"
 #include "app/controls/KitButton.h"
 #include "app/resources/AppImages.h"
@@ -24,9 +27,8 @@ CCloudSettingsDlg::CCloudSettingsDlg(const std::string& address, QWidget* parent
     SetDefaultButton(m_ui->btnOk);
 
     m_ui->editCloudServer->setText(QString::fromStdString(m_strCloudServer));
-    m_ui->spinParallel->setRange(TransferSettings::kMinParallel, TransferSettings::kMaxParallel);
+    ShowTransfers();
     m_ui->spinRetries->setRange(TransferSettings::kMinRetries, TransferSettings::kMaxRetries);
-    m_ui->spinParallel->setValue(m_transfer.parallel);
     m_ui->spinRetries->setValue(m_transfer.Retries());
     m_ui->checkHistory->setChecked(m_history.enabled);
     m_ui->spinHistoryDays->setRange(kMinHistoryDays, kMaxHistoryDays);
@@ -45,6 +47,25 @@ CCloudSettingsDlg::CCloudSettingsDlg(const std::string& address, QWidget* parent
 
 CCloudSettingsDlg::~CCloudSettingsDlg() = default;
 
+// "Automatic" stands below 1 on the box's scale, so that the arrows step from it to the numbers.
+void CCloudSettingsDlg::ShowTransfers() {
+    QSpinBox* box = m_ui->spinParallel;
+    box->setRange(TransferSettings::kMinParallel - 1, TransferSettings::kMaxParallel);
+    box->setSpecialValueText(QString::fromUtf8(kTextAutomaticTransfers));
+    box->setValue(m_transfer.mode == TransferMode::Auto ? box->minimum() : m_transfer.parallel);
+}
+
+// Automatic keeps the fixed number it had, for when the person picks a number again.
+void CCloudSettingsDlg::TakeTransfers() {
+    const int value = m_ui->spinParallel->value();
+    if (value < TransferSettings::kMinParallel) {
+        m_transfer.mode = TransferMode::Auto;
+        return;
+    }
+    m_transfer.mode = TransferMode::Fixed;
+    m_transfer.SetParallel(value);
+}
+
 void CCloudSettingsDlg::accept() {
     // Blanks pasted around an address are no part of it.
     const std::string address = m_ui->editCloudServer->text().trimmed().toStdString();
@@ -56,7 +77,7 @@ void CCloudSettingsDlg::accept() {
         return;
     }
     m_strCloudServer = address;
-    m_transfer.SetParallel(m_ui->spinParallel->value());
+    TakeTransfers();
     m_transfer.SetRetries(m_ui->spinRetries->value());
     m_history.enabled = m_ui->checkHistory->isChecked();
     m_history.days = m_ui->spinHistoryDays->value();

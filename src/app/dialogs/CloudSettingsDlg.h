@@ -11,10 +11,10 @@ namespace Ui {
 class CCloudSettingsDlg;
 }
 
-// Edits the service address, the transfer values (files at once, further tries of a request),
-// the history's (kept or not, for how many days), whether the summary is shown before an
-// upload and whether the sources are emptied after a run that sent everything. OK hands them
-// back; the caller stores them.
+// Edits the service address, the transfer values (files at once, automatic or a number; further
+// tries of a request), the history's (kept or not, for how many days), whether the summary is
+// shown before an upload and whether the sources are emptied after a run that sent everything. OK
+// hands them back; the caller stores them.
 class CCloudSettingsDlg : public CKitDialog {
     Q_OBJECT
 public:
@@ -33,5 +33,8 @@ public:
     void accept() override;
 
 private:
+    void ShowTransfers();
+    void TakeTransfers();
+
     std::unique_ptr<Ui::CCloudSettingsDlg> m_ui;
 };
