@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "protocol/ServiceUrl.h"
+#include "upload/TransferSettings.h"
 
 using nlohmann::json;
 using nlohmann::ordered_json;
@@ -40,7 +41,11 @@ ordered_json SettingsJson(const ReportSettings& settings) {
     entry["extension"] = settings.extension;
     entry["recursive"] = settings.recursive;
     entry["dicomOnly"] = settings.dicomOnly;
-    entry["parallel"] = settings.parallel;
+    if (settings.parallel > 0) {
+        entry["parallel"] = settings.parallel;
+    } else {
+        entry["parallel"] = TransferSettings::ModeName(TransferMode::Auto);
+    }
     entry["retries"] = settings.retries;
     entry["fromStoredSettings"] = stored;
     if (!settings.resumedFrom.empty()) {

@@ -11,7 +11,7 @@ struct ReportSettings {
     std::string extension;
     bool recursive = false;
     bool dicomOnly = false;
-    int parallel = 0;
+    int parallel = 0;  // files in flight; 0: found while they went ("auto")
     int retries = 0;
     std::vector<SettingUsed> stored;  // taken from the stored settings
     std::string resumedFrom;          // the report this run completed, if any

@@ -23,7 +23,7 @@ ReportSettings SettingsOf(const CliOptions& options, const CliSettings& settings
     used.recursive = options.recursive;
     used.dicomOnly = options.dicomOnly;
     const TransferSettings transfer = options.Transfer();
-    used.parallel = transfer.parallel;
+    used.parallel = transfer.mode == TransferMode::Auto ? 0 : transfer.parallel;
     used.retries = transfer.Retries();
     used.stored = settings.used;
     used.resumedFrom = options.resume.value_or(std::string());

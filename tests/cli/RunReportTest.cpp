@@ -126,6 +126,11 @@ TEST(RunReportTest, TheDocumentCountsOutcomesAndSaysWhyASetupFailed) {
     EXPECT_EQ(doc.at("files").at(3).at("outcome"), "skipped");
     EXPECT_FALSE(doc.at("files").at(0).contains("reason"));
 
+    EXPECT_EQ(doc.at("settings").at("parallel"), 4);
+    report.settings.parallel = 0;
+    EXPECT_EQ(json::parse(RunReportJson(report)).at("settings").at("parallel"), "auto")
+        << "the number was found while the files went";
+
     RunReport failed = Report(RunEnd::SetupFailed, "");
     failed.run.setupFailure = "connection refused (127.0.0.1:1)";
     const json failedDoc = json::parse(RunReportJson(failed));
