@@ -7,7 +7,9 @@
 # Every cell of the grid sends FILES files of one size through bench_wan_proxy (one round-trip
 # time, one bottleneck shared by all connections) to a fresh cirrolift-service, with each
 # contender in turn in the same run: cirrolift-upload at its default and at fixed --parallel
-# numbers, and the peer, `curl --parallel --parallel-max 4` making the same two posts per file.
+# numbers, the window with its defaults (bench_window_upload: the real main window offscreen, a
+# folder typed in and Upload clicked), and the peer, `curl --parallel --parallel-max 4` making the
+# same two posts per file.
 # It prints each contender's files/s, its share of the link (file bytes per second / link rate),
 # its speed against the peer's, and cirrolift-upload's peak resident memory.
 #
@@ -16,6 +18,7 @@
 # "nginx-h1" over plain HTTP/1.1, "nginx-h2" over TLS where the peer negotiates HTTP/2 (and
 # cirrolift-upload whatever it offers). A cirrolift-upload without --ca-file cannot trust the
 # throwaway certificate; then only the peer runs in "nginx-h2" (its figure is the bar to reach).
+# The window trusts only the system's store, so it does not run in "nginx-h2".
 #
 # "quick" (the default) is one round-trip time, direct, 100 files of each size: a minute or two.
 # "full" is the whole grid, 300 files per cell: about half an hour. The environment may override
@@ -34,6 +37,7 @@ build=${BUILD_DIR:-build/default}
 upload_bin="$build/src/cli/cirrolift-upload"
 service_bin="$build/service/cirrolift-service"
 proxy_bin="$build/bench/bench_wan_proxy"
+window_bin="$build/bench/bench_window_upload"
 for bin in "$upload_bin" "$service_bin" "$proxy_bin"; do
   [ -x "$bin" ] || { echo "missing $bin: build first" >&2; exit 2; }
 done
@@ -109,6 +113,19 @@ EOF
   wait_port "$plain" && wait_port "$tls" || { cat "$prefix/error.log" >&2; exit 1; }
 }
 
+# window URL FOLDER: the window sends the folder with its defaults, on settings of its own in the
+# work folder; prints its time in seconds and leaves its peak resident memory in $work/peak.
+window() {
+  local home="$work/window-home"
+  rm -rf "$home"
+  mkdir -p "$home"
+  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+    XDG_RUNTIME_DIR="$home" QT_QPA_PLATFORM=offscreen \
+    /usr/bin/time -f %M -o "$work/peak" "$window_bin" "$1" "$2" >"$work/out" 2>"$work/window.err"
+  grep -q "^Access code: " "$work/out" || { echo "the window failed" >&2; exit 1; }
+  tail -n 1 "$work/out"
+}
+
 # One cell: TARGET, RTT_MS, KIB. Every contender sends the same files to the same service.
 cell() {
   local target=$1 rtt=$2 kib=$3 scheme=http front files="$work/files-$3" bytes link
@@ -149,6 +166,12 @@ cell() {
       times+=("$t")
       peaks+=("$(cat "$work/peak")")
     done
+  fi
+  if [ "$target" != nginx-h2 ] && [ -x "$window_bin" ]; then
+    names+=("the window (default)")
+    t=$(window "$url" "$files")
+    times+=("$t")
+    peaks+=("$(cat "$work/peak")")
   fi
   if [ "$target" = nginx-h2 ]; then
     names+=("curl --parallel --parallel-max 4, HTTP/2")
