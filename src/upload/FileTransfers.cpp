@@ -128,21 +128,27 @@ RunEnd FileTransfers::End() const {
     return m_job.m_bCancel.load() ? RunEnd::Cancelled : RunEnd::Completed;
 }
 
+// A lane ends a file and takes the next one under one hold of the lock, so that the files in
+// flight never dip between the two: the concurrency control, which sees every end, judges a level
+// only while it was kept full.
 void FileTransfers::Lane() {
     uint32_t index = 0;
     Clock::time_point started;
-    while (Claim(index, started)) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    while (Claim(guard, index, started)) {
+        guard.unlock();
         RequestResult last;
         const FileRecord file = SendFile(index, last);
+        guard.lock();
         Finish(index, file, file.outcome != FileOutcome::Sent && last.IsTransportFailure(),
                started);
     }
 }
 
-// Takes the next file and announces it, in one step, so that the announcements go out in list
-// order whatever the lanes do.
-bool FileTransfers::Claim(uint32_t& index, Clock::time_point& started) {
-    std::unique_lock<std::mutex> guard(m_lock);
+// Takes the next file and announces it, in one step under the lock, so that the announcements go
+// out in list order whatever the lanes do.
+bool FileTransfers::Claim(std::unique_lock<std::mutex>& guard, uint32_t& index,
+                          Clock::time_point& started) {
     if (!WaitForRoom(guard, started)) {
         return false;
     }
@@ -316,7 +322,6 @@ RequestResult FileTransfers::Register(uint32_t index) {
 // own limits.
 void FileTransfers::Finish(uint32_t index, const FileRecord& file, bool transportFailure,
                            Clock::time_point started) {
-    std::lock_guard<std::mutex> guard(m_lock);
     if (file.outcome == FileOutcome::Sent) {
         ++m_nSent;
     }

@@ -50,8 +50,8 @@ private:
     void WaitForLanes(std::size_t lanes);
     void GuardedLane();
     void Lane();
-    // Takes the next file once there is room for it; `started` is when it started.
-    bool Claim(uint32_t& index, Clock::time_point& started);
+    // Takes the next file once there is room for it; `started` is when it started. Under the lock.
+    bool Claim(std::unique_lock<std::mutex>& guard, uint32_t& index, Clock::time_point& started);
     bool WaitForRoom(std::unique_lock<std::mutex>& guard, Clock::time_point& started);
     // What the concurrency control learns from every try; empty with a fixed number.
     TryListener LoadListener();
@@ -61,6 +61,7 @@ private:
     FileRecord SendFile(uint32_t index, RequestResult& outcome);
     RequestResult Upload(uint32_t index, uint64_t& bodySent, uint64_t& bodySize);
     RequestResult Register(uint32_t index);
+    // Under the lock.
     void Finish(uint32_t index, const FileRecord& file, bool transportFailure,
                 Clock::time_point started);
     // Why a file stopped by the cancel flag did not go.
