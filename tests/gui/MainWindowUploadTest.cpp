@@ -305,6 +305,9 @@ TEST_F(MainWindowUploadTest, CancelStopsTheRunAndSaysSo) {
 TEST_F(MainWindowUploadTest, ACancelledRunMarksEveryFileThatDidNotGo) {
     StallingService service("B.dcm");
     SeedString(kValueAccessURL, service.server.BaseUrl());
+    // One file at a time, so that B is the file under way when the run is cancelled.
+    SeedString(kValueTransferMode, TransferSettings::ModeName(TransferMode::Fixed));
+    SeedNumber(kValueParallel, 1);
     QStringList files;
     for (const char* name : {"A.dcm", "B.dcm", "C.dcm", "D.dcm"}) {
         files << MakeFile(QStringLiteral("study/") + name);
