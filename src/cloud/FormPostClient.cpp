@@ -78,11 +78,21 @@ public:
                                            std::chrono::milliseconds totalTimeout);
 
 private:
+    // A handle goes back to the session only after a request that ended cleanly. One whose
+    // transfer failed may carry state into the next request that no reset clears: when curl
+    // retried on a fresh connection after a kept-alive one died and that connect failed, the
+    // handle still means to rewind before its next send, and that next request (a different
+    // body, perhaps with no way to rewind) would fail before a byte of it left.
     struct Lease {
         CloudSession::Impl& owner;
         CurlEasy handle;
-        bool answered = false;  // its connection carried an answer, so the service took it
-        ~Lease() { owner.Release(std::move(handle), answered); }
+        // its connection carried an answer, so the service took it and the request ended cleanly
+        bool answered = false;
+        ~Lease() {
+            if (answered) {
+                owner.Release(std::move(handle), answered);
+            }
+        }
     };
 
     CurlSlist Headers(bool withBody) const;

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "CloudTestSupport.h"
 #include "cloud/CloudPost.h"
@@ -193,6 +195,34 @@ TEST_F(RequestLimits, TheTransportSendsNothingTwiceBehindTheCallersBack) {
         EXPECT_EQ(server.Requests().size(), static_cast<size_t>(1 + c.made));
         session.CloseIdleConnections();
     }
+}
+
+// The transport's own attempt to go again on a fresh connection, when a kept-alive one died under
+// a request, may itself fail (here: refused). The next request, with another body, must still go
+// out whole, and not fail before it left because the failed one meant to rewind its body.
+TEST_F(RequestLimits, ARequestAfterAFailedFreshConnectGoesOutWhole) {
+    // The second request is read whole, then its connection dropped with the listener closed.
+    RawHttpServer* self = nullptr;
+    RawHttpServer server([&self](const RawHttpServer::Request& request) {
+        if (request.Path() != "/drop") {
+            return Reply::Text(200, "OK");
+        }
+        self->SetRefusing(true);
+        return Reply::Fault(Action::Close);
+    });
+    self = &server;
+    RetryPolicy policy;
+    policy.tries = 1;
+    policy.repeatable = false;
+    ASSERT_TRUE(PostFormWithRetries(server.BaseUrl() + "/x", {}, session, policy).IsSent());
+    const RequestResult dropped = PostFormWithRetries(
+        server.BaseUrl() + "/drop", {{"file", "IM1", PARAM_TEXT}}, session, policy);
+    EXPECT_FALSE(dropped.IsSent());
+    server.SetRefusing(false);
+    const RequestResult next = PostFormWithRetries(server.BaseUrl() + "/x",
+                                                   {{"file", "IM2", PARAM_TEXT}}, session, policy);
+    EXPECT_TRUE(next.IsSent()) << next.cause;
+    EXPECT_EQ(server.Paths(), (std::vector<std::string>{"/x", "/drop", "/x"}));
 }
 
 // A 503 without "Retry-After" may come after the password reached a service: not repeated.
