@@ -10,7 +10,7 @@ void CancelOnSignal::HandTo(std::atomic<bool>& cancel, std::atomic<bool>& abort)
     // The run's flags first, then what came before: no signal falls between the two.
     m_catcher.SetRunFlag(&cancel);
     m_catcher.SetAbortFlag(&abort);
-    if (m_cancel.load()) {
+    if (Interrupted()) {
         cancel.store(true);
     }
     if (m_abort.load()) {
@@ -19,6 +19,6 @@ void CancelOnSignal::HandTo(std::atomic<bool>& cancel, std::atomic<bool>& abort)
 }
 
 void CancelOnSignal::TakeBack() {
-    m_catcher.SetRunFlag(&m_cancel);
+    m_catcher.SetRunFlag(&m_gathering.bStop);
     m_catcher.SetAbortFlag(&m_abort);
 }

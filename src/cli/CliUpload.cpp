@@ -268,6 +268,8 @@ int Send(const SendingRun& run) {
     if (run.fromHistory) {
         history.Complete(run.fromHistory->entry.id, run.fromHistory->plan.toSend);
     }
+    // Ctrl-C stops the folder scan at once, as the window's Cancel does.
+    state.m_pProgress = run.signals.Gathering();
     UploadCommandResult command = RunUploadCommand(state, history, prompter);
     // A prompt cut by Ctrl-C reads as No: the signal, not the answer, decides.
     if (run.signals.Interrupted()) {

@@ -4,19 +4,22 @@
 // what was known by then.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/CliExitCodes.h"
 #include "testkit/ChildProcess.h"
+#include "testkit/DicomFiles.h"
 #include "testkit/RawHttpServer.h"
 #include "testkit/TempFolder.h"
 #include "testkit/TerminalChild.h"
-#include "testkit/DicomFiles.h"
 
 namespace {
 
@@ -25,12 +28,19 @@ using Action = RawHttpServer::Action;
 
 constexpr auto kLimit = std::chrono::seconds(60);
 
-// Where the program is when the signal comes: at a prompt it shows, or with a request to the
-// service that is never answered.
+// Where the program is when the signal comes: at a prompt it shows, with a request to the
+// service that is never answered, or inside the scan of a large folder tree.
 struct Moment {
-    const char* shown;    // output to wait for; null: none
-    const char* request;  // the endpoint that stalls and is waited for; null: none
+    const char* shown;      // output to wait for; null: none
+    const char* request;    // the endpoint that stalls and is waited for; null: none
+    bool scanning = false;  // frozen while it holds one of the tree's first folders open
 };
+
+// The large tree under the study folder: enough folders that the scan is still at its first
+// ones for a while, and most of its files are still ahead of it there.
+constexpr int kTreeFolders = 200;
+constexpr int kFilesPerFolder = 20;
+constexpr std::size_t kTreeFiles = std::size_t{kTreeFolders} * kFilesPerFolder;
 
 struct CancelCase {
     const char* label;
@@ -92,6 +102,39 @@ protected:
         }
     }
 
+    void MakeLargeTree() const {
+        char name[32];
+        for (int folder = 0; folder < kTreeFolders; ++folder) {
+            for (int file = 0; file < kFilesPerFolder; ++file) {
+                std::snprintf(name, sizeof name, "study/tree/d%03d/f%02d.dcm", folder, file);
+                tree.WriteFile(name, DicomLikeBytes());
+            }
+        }
+    }
+
+    // Freezes the program at a moment it looks at the first half of the tree (d000 to d099)
+    // before any request: the scan, which opens each file to probe it, is then provably running,
+    // with at least half the tree still ahead of it. Files are opened later to be sent too, but
+    // only once the service is reached.
+    bool FreezeInsideTheScan(TerminalChild& child) const {
+        const std::string firstHalf =
+            std::filesystem::canonical(tree.Path("study/tree")).string() + "/d0";
+        const auto deadline = std::chrono::steady_clock::now() + kLimit;
+        while (std::chrono::steady_clock::now() < deadline && child.Freeze()) {
+            const std::vector<std::string> paths = child.OpenPaths();
+            const auto starts = [&paths](const std::string& prefix) {
+                return std::any_of(paths.begin(), paths.end(), [&prefix](const std::string& p) {
+                    return p.rfind(prefix, 0) == 0;
+                });
+            };
+            if (starts(firstHalf) && !starts("socket:")) {
+                return true;
+            }
+            child.Thaw();
+        }
+        return false;
+    }
+
     // What the report's folder holds beside the report.
     std::vector<std::string> Leftovers() const {
         std::vector<std::string> names;
@@ -113,7 +156,13 @@ TEST_P(CliCancelTest, EndsWithEightAndItsReport) {
     if (c.moment.request != nullptr) {
         server.SetAnswer(c.moment.request, Reply::Fault(Action::Stall));
     }
+    if (c.moment.scanning) {
+        MakeLargeTree();
+    }
     TerminalChild child(Arguments(c), Environment(c));
+    if (c.moment.scanning) {
+        ASSERT_TRUE(FreezeInsideTheScan(child)) << child.Output();
+    }
     if (c.moment.shown != nullptr) {
         ASSERT_TRUE(child.WaitForOutput(c.moment.shown, kLimit)) << child.Output();
     }
@@ -121,6 +170,15 @@ TEST_P(CliCancelTest, EndsWithEightAndItsReport) {
         ASSERT_TRUE(server.WaitForPath(c.moment.request)) << child.Output();
     }
     Interrupt(child, c.signal);
+    if (c.moment.scanning) {
+        // The terminal turns the keystroke into the signal on its own time: it is waited for.
+        const auto deadline = std::chrono::steady_clock::now() + kLimit;
+        while (!child.SignalPending(c.signal) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+        ASSERT_TRUE(child.SignalPending(c.signal));
+        child.Thaw();
+    }
     if (c.second != nullptr) {
         ASSERT_TRUE(child.WaitForOutput(c.second, kLimit)) << child.Output();
         Interrupt(child, SIGINT);
@@ -140,7 +198,13 @@ TEST_P(CliCancelTest, EndsWithEightAndItsReport) {
     for (const auto& file : report.at("files")) {
         outcomes.push_back(file.at("outcome"));
     }
-    EXPECT_EQ(outcomes, std::vector<std::string>(c.outcomes.begin(), c.outcomes.end()));
+    if (c.moment.scanning) {
+        // The scan stopped where it was: the files found until then, not the whole tree.
+        EXPECT_LT(outcomes.size(), kTreeFiles / 2);
+        EXPECT_EQ(outcomes, std::vector<std::string>(outcomes.size(), "skipped"));
+    } else {
+        EXPECT_EQ(outcomes, std::vector<std::string>(c.outcomes.begin(), c.outcomes.end()));
+    }
 }
 
 const char kWaiting[] = "Waiting for 1 registrations to be answered...";
@@ -153,6 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
         CancelCase{"AtTheDicomDirQuestion", {}, true, false,
                    {"do you want to proceed?", nullptr}, SIGINT, nullptr, {"skipped", "skipped"},
                    nullptr},
+        // The scan stops at once, with most of the tree still ahead of it.
+        CancelCase{"DuringTheScan", {"--recursive", "--dicom-only"}, false, false, {nullptr, nullptr, true},
+                   SIGINT, nullptr, {}, nullptr},
         CancelCase{"AtThePasswordPrompt", {"--account", "bob"}, false, false,
                    {"Password: ", nullptr}, SIGINT, nullptr, {}, nullptr},
         CancelCase{"DuringTheLogin", {"--account", "bob"}, false, true,
