@@ -9,44 +9,16 @@
 #include <vector>
 
 #include "testkit/ChildProcess.h"
+#include "testkit/DicomFiles.h"
+#include "testkit/ProgramOutput.h"
 #include "testkit/RawHttpClient.h"
 #include "testkit/ServiceProcess.h"
 #include "testkit/TempFolder.h"
 #include "testkit/TestCertificates.h"
-#include "testkit/DicomFiles.h"
 
 namespace {
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
-// The access code from the program's "Access code: CODE" line.
-std::string AccessCodeIn(const std::string& out) {
-    const std::string prefix = "Access code: ";
-    const size_t at = out.find(prefix);
-    if (at == std::string::npos) {
-        return std::string();
-    }
-    const size_t end = out.find('\n', at);
-    return out.substr(at + prefix.size(), end - at - prefix.size());
-}
-
 using nlohmann::json;
-
-// The report's entry for one file; empty when it lists no such path.
-json FileEntry(const json& report, const std::string& path) {
-    for (const json& file : report.at("files")) {
-        if (file.at("path") == path) {
-            return file;
-        }
-    }
-    return json::object();
-}
 
 mode_t ModeOf(const std::string& path) {
     struct stat st {};

@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QTest>
+#include <QToolButton>
 #include <QUrl>
 #include <QWidget>
 
@@ -127,4 +130,27 @@ QRect InkBounds(const QImage& image, const QColor& background) {
         }
     }
     return bounds;
+}
+
+ScriptedUi::DialogScript LoginWith(const QString& name, const QString& password) {
+    return [name, password](QDialog& d) {
+        return DriveDialog(d, [&](QDialog& login) {
+            auto* user = login.findChild<QLineEdit*>(QStringLiteral("editUserName"));
+            user->clear();
+            QTest::keyClicks(user, name);
+            QTest::keyClicks(login.findChild<QLineEdit*>(QStringLiteral("editPassword")), password);
+            QTest::mouseClick(login.findChild<QToolButton*>(QStringLiteral("btnOk")),
+                              Qt::LeftButton);
+        });
+    };
+}
+
+ScriptedUi::DialogScript SettingsWithAddress(const QString& address) {
+    return [address](QDialog& d) {
+        return DriveDialog(d, [&](QDialog& settings) {
+            settings.findChild<QLineEdit*>(QStringLiteral("editCloudServer"))->setText(address);
+            QTest::mouseClick(settings.findChild<QToolButton*>(QStringLiteral("btnOk")),
+                              Qt::LeftButton);
+        });
+    };
 }

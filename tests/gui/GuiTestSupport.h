@@ -55,6 +55,11 @@ protected:
 // and answers the result it closed with (Rejected when it stayed open).
 int DriveDialog(QDialog& dialog, const std::function<void(QDialog&)>& act);
 
+// Scripts for the dialogs the window opens: the login typed in and OK pressed; the settings with
+// the service address set and OK pressed.
+ScriptedUi::DialogScript LoginWith(const QString& name, const QString& password);
+ScriptedUi::DialogScript SettingsWithAddress(const QString& address);
+
 // Drags local paths over `target` and drops them there, as a file manager does; true when the
 // window took them.
 bool DropOn(QWidget* target, const QStringList& paths);

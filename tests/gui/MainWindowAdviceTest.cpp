@@ -44,17 +44,6 @@ protected:
     std::vector<ShownBox> m_boxes;
 };
 
-ScriptedUi::DialogScript LoginWith(const QString& name, const QString& password) {
-    return [name, password](QDialog& d) {
-        return DriveDialog(d, [&](QDialog& login) {
-            QTest::keyClicks(login.findChild<QLineEdit*>(QStringLiteral("editUserName")), name);
-            QTest::keyClicks(login.findChild<QLineEdit*>(QStringLiteral("editPassword")), password);
-            QTest::mouseClick(login.findChild<QToolButton*>(QStringLiteral("btnOk")),
-                              Qt::LeftButton);
-        });
-    };
-}
-
 TEST_F(MainWindowAdviceTest, FailureBoxesTellTheCauseAndWhatToTry) {
     RawHttpServer server;
     const std::string here = server.BaseUrl().substr(7);

@@ -10,19 +10,6 @@
 
 namespace {
 
-ScriptedUi::DialogScript LoginWith(const QString& name, const QString& password) {
-    return [name, password](QDialog& d) {
-        return DriveDialog(d, [&](QDialog& login) {
-            auto* user = login.findChild<QLineEdit*>(QStringLiteral("editUserName"));
-            user->clear();
-            QTest::keyClicks(user, name);
-            QTest::keyClicks(login.findChild<QLineEdit*>(QStringLiteral("editPassword")), password);
-            QTest::mouseClick(login.findChild<QToolButton*>(QStringLiteral("btnOk")),
-                              Qt::LeftButton);
-        });
-    };
-}
-
 class MainWindowLoginTest : public MainWindowTest {
 protected:
     void SetUp() override {
@@ -154,13 +141,7 @@ TEST_F(MainWindowLoginTest, SettingsOkStoresAndShowsTheAddressCancelDoesNot) {
     Click("btnLogin");
     ASSERT_TRUE(dlg.m_login.IsLoggedIn());
     for (const QString& address : {QStringLiteral("http://127.0.0.1:9/changed"), QString()}) {
-        m_ui->dialogScripts.push_back([address](QDialog& d) {
-            return DriveDialog(d, [&](QDialog& settings) {
-                settings.findChild<QLineEdit*>(QStringLiteral("editCloudServer"))->setText(address);
-                QTest::mouseClick(settings.findChild<QToolButton*>(QStringLiteral("btnOk")),
-                                  Qt::LeftButton);
-            });
-        });
+        m_ui->dialogScripts.push_back(SettingsWithAddress(address));
         Click("btnSettings");
         EXPECT_EQ(Text("lnkStorage"), address);
         EXPECT_EQ(dlg.m_strAccessURL, address.toStdString());
@@ -195,13 +176,7 @@ TEST_F(MainWindowLoginTest, OnlyAnotherServiceEndsTheLogin) {
         Click("btnLogin");
         ASSERT_TRUE(dlg.m_login.IsLoggedIn());
         const QString address = QString::fromStdString(c.address);
-        m_ui->dialogScripts.push_back([address](QDialog& d) {
-            return DriveDialog(d, [&](QDialog& settings) {
-                settings.findChild<QLineEdit*>(QStringLiteral("editCloudServer"))->setText(address);
-                QTest::mouseClick(settings.findChild<QToolButton*>(QStringLiteral("btnOk")),
-                                  Qt::LeftButton);
-            });
-        });
+        m_ui->dialogScripts.push_back(SettingsWithAddress(address));
         Click("btnSettings");
         EXPECT_EQ(dlg.m_strAccessURL, c.address);
         EXPECT_EQ(dlg.m_login.IsLoggedIn(), c.staysLoggedIn);

@@ -432,13 +432,7 @@ TEST_F(MainWindowUploadTest, AnAddressChangedDuringARunTakesEffectWhenItEnds) {
 
         const QString address =
             QString::fromStdString(c.sameService ? base + "/" : "http://127.0.0.1:9/other");
-        m_ui->dialogScripts.push_back([address](QDialog& d) {
-            return DriveDialog(d, [&](QDialog& settings) {
-                settings.findChild<QLineEdit*>(QStringLiteral("editCloudServer"))->setText(address);
-                QTest::mouseClick(settings.findChild<QToolButton*>(QStringLiteral("btnOk")),
-                                  Qt::LeftButton);
-            });
-        });
+        m_ui->dialogScripts.push_back(SettingsWithAddress(address));
         Click("btnSettings");
         EXPECT_EQ(dlg.m_strAccessURL, address.toStdString());
         EXPECT_EQ(dlg.m_csUploadStrings.GetRealAddress(), base) << "the run keeps its service";

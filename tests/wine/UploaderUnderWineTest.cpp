@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "testkit/ChildProcess.h"
+#include "testkit/DicomFiles.h"
+#include "testkit/ProgramOutput.h"
 #include "testkit/RawHttpClient.h"
 #include "testkit/ServiceProcess.h"
 #include "testkit/TempFolder.h"
 #include "testkit/TestCertificates.h"
 #include "testkit/WineProgram.h"
-#include "testkit/DicomFiles.h"
 
 #ifndef CIRROLIFT_WINDOWS_UPLOADER
 #error "the build names cirrolift-upload.exe"
@@ -45,33 +46,6 @@ bool Reg(const std::vector<std::string>& args) {
 
 void ForgetSettings() {
     RunUnderWine({"reg", "delete", "HKCU\\Software\\Norvane", "/f"});
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
-std::string AccessCodeIn(const std::string& out) {
-    const std::string prefix = "Access code: ";
-    const size_t at = out.find(prefix);
-    if (at == std::string::npos) {
-        return std::string();
-    }
-    const size_t end = out.find('\n', at);
-    return out.substr(at + prefix.size(), end - at - prefix.size());
-}
-
-json FileEntry(const json& report, const std::string& path) {
-    for (const json& file : report.at("files")) {
-        if (file.at("path") == path) {
-            return file;
-        }
-    }
-    return json::object();
 }
 
 class UploaderUnderWineTest : public ::testing::Test {
