@@ -115,7 +115,7 @@ CurlEasy CloudSession::Impl::Acquire() {
     return handle;
 }
 
-void CloudSession::Impl::Release(CurlEasy handle, bool answered) {
+void CloudSession::Impl::Release(CurlEasy handle) {
     if (!handle) {
         return;
     }
@@ -125,27 +125,19 @@ void CloudSession::Impl::Release(CurlEasy handle, bool answered) {
     }
     std::lock_guard<std::mutex> guard(m_idleLock);
     const auto pinned = m_pinned.find(std::this_thread::get_id());
-    if (answered && pinned != m_pinned.end()) {
+    if (pinned != m_pinned.end()) {
         if (pinned->second) {
-            KeepIdle(std::move(pinned->second), true);
+            KeepIdle(std::move(pinned->second));
         }
         pinned->second = std::move(handle);
         return;
     }
-    KeepIdle(std::move(handle), answered);
+    KeepIdle(std::move(handle));
 }
 
-// A handle whose request got no answer most likely holds no connection the service took: it goes
-// under the others, so that the next request takes a connection that works (a service that
-// limits the connections of one address refuses a new one while the idle ones count against it).
-void CloudSession::Impl::KeepIdle(CurlEasy handle, bool answered) {
-    if (m_idle.size() >= kMaxIdleHandles) {
-        return;
-    }
-    if (answered) {
+void CloudSession::Impl::KeepIdle(CurlEasy handle) {
+    if (m_idle.size() < kMaxIdleHandles) {
         m_idle.push_back(std::move(handle));
-    } else {
-        m_idle.insert(m_idle.begin(), std::move(handle));
     }
 }
 
@@ -161,7 +153,7 @@ void CloudSession::Impl::Unpin() {
         return;
     }
     if (pinned->second) {
-        KeepIdle(std::move(pinned->second), true);
+        KeepIdle(std::move(pinned->second));
     }
     m_pinned.erase(pinned);
 }

@@ -27,10 +27,11 @@ public:
     std::atomic<RequestObserver*> observer{nullptr};
 
     // A handle for one request (with all options reset); throws FormPostError when none can be
-    // made. Release hands it back for the next request: the calling thread's own next one when
-    // the request was answered and the thread is pinned (PinnedConnection), else whichever comes.
+    // made. Release hands back the handle of an answered request for the next one: the calling
+    // thread's own next one when the thread is pinned (PinnedConnection), else whichever comes.
+    // The handle of a request that failed is never handed back (see FormPostClient's Lease).
     CurlEasy Acquire();
-    void Release(CurlEasy handle, bool answered = false);
+    void Release(CurlEasy handle);
     void CloseIdle();
     void Pin();
     void Unpin();
@@ -45,7 +46,7 @@ private:
     std::array<std::mutex, CURL_LOCK_DATA_LAST> m_shareLocks;
     CurlShare m_share;
 
-    void KeepIdle(CurlEasy handle, bool answered);  // under m_idleLock
+    void KeepIdle(CurlEasy handle);  // under m_idleLock
 
     std::mutex m_idleLock;
     std::vector<CurlEasy> m_idle;

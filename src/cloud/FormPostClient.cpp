@@ -90,7 +90,7 @@ private:
         bool answered = false;
         ~Lease() {
             if (answered) {
-                owner.Release(std::move(handle), answered);
+                owner.Release(std::move(handle));
             }
         }
     };
