@@ -301,6 +301,8 @@ TEST_F(UploadWorkerTest, WhateverEscapesEndsTheRunOnce) {
     strings.SetRealAddress(server.BaseUrl());
     strings.SetAccessCode(kCode);
     job.m_files = {tree.WriteFile("IM1.dcm", "1"), tree.WriteFile("IM2.dcm", "2")};
+    // One at a time: with more in flight the second file may be told before the first escape.
+    job.m_transfer = TransferSettings{1, 3, 5, TransferMode::Fixed};
     EXPECT_EQ(UploadThreadProc(&job), 1u);
     EXPECT_EQ(throwing.Messages(),
               (std::vector<Notification>{SetupMsg(2), AddStringMsg(2, 1), TerminatedMsg(0, 1)}));
