@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+
 HistoryDb::~HistoryDb() {
     sqlite3_close_v2(m_db);
 }
@@ -18,7 +20,34 @@ bool HistoryDb::Open(const std::string& path, int busyMilliseconds, std::string&
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, busyMilliseconds);
+    m_busyMilliseconds = busyMilliseconds;
     return true;
+}
+
+bool HistoryDb::UseWriteAheadLog(std::string& error) {
+    // The switch writes the file's header from inside a read of its own. When another program
+    // holds the write lock then (most often because it is making the same switch), SQLite
+    // answers "busy" at once rather than wait, as two readers each waiting to write would wait
+    // for ever. So the wait happens here, where this connection holds nothing: a write
+    // transaction, let go as soon as it is had, waits for the other program like any write
+    // does. The switch is then tried again, and is usually found made already.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_busyMilliseconds);
+    for (;;) {
+        if (PragmaValue("PRAGMA journal_mode=WAL", error) == "wal") {
+            return true;
+        }
+        if (!LastWasBusy() || std::chrono::steady_clock::now() >= deadline ||
+            !ExecFixed("BEGIN IMMEDIATE", error)) {
+            return false;
+        }
+        std::string ignored;
+        ExecFixed("ROLLBACK", ignored);
+    }
+}
+
+bool HistoryDb::LastWasBusy() const {
+    return (sqlite3_extended_errcode(m_db) & 0xff) == SQLITE_BUSY;
 }
 
 bool HistoryDb::ExecFixed(const char* sql, std::string& error) {

@@ -23,12 +23,18 @@ public:
     bool ExecFixed(const char* sql, std::string& error);
     // A pragma's one-value answer as text ("wal"), empty on failure with error set.
     std::string PragmaValue(const char* sql, std::string& error);
+    // Puts the file in write-ahead-log mode, waiting like any statement for another program
+    // that is writing it, that other program's own switch included.
+    bool UseWriteAheadLog(std::string& error);
     std::string LastError() const;
     std::int64_t LastInsertId() const;
     sqlite3* Handle() const { return m_db; }
 
 private:
+    bool LastWasBusy() const;
+
     sqlite3* m_db = nullptr;
+    int m_busyMilliseconds = 0;
 };
 
 // One prepared statement; a failure anywhere (prepare, bind, step) makes Run false and leaves

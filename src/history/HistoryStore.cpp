@@ -128,7 +128,7 @@ bool CHistoryStore::Open(const std::string& folder, std::string& error, int busy
     }
     // Each change is its own transaction in the log, synced as it commits: a killed program or
     // a power cut keeps every code and outcome written before it.
-    if (m_db->PragmaValue("PRAGMA journal_mode=WAL", error) != "wal" ||
+    if (!m_db->UseWriteAheadLog(error) ||
         !m_db->ExecFixed("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;", error)) {
         error = "Cannot open the history " + m_strPath + ": " + error;
         m_db.reset();

@@ -1,7 +1,10 @@
-// The history store shared by programs: one killed while it writes, two writing at once.
+// The history store shared by programs: one killed while it writes, two writing at once, and
+// programs opening a new store at the same moment.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,9 @@ namespace {
 
 constexpr int kRunsEach = 25;
 constexpr int kFilesEach = 4;
+// New stores that programs open together, one after the other.
+constexpr int kFreshStores = 40;
+constexpr int kOpeners = 2;
 
 FileRecord SentFile(const std::string& path) {
     FileRecord file;
@@ -76,6 +82,29 @@ const bool kWriter = RegisterChildRole("history-writer", [](const std::string& a
     return 0;
 });
 
+// argument: "<folder>|<index>": opens each new store below the folder at the moment the other
+// openers open it too, and goes on to the next whatever happened, so that a failure stops
+// nobody. Every failure is told.
+const bool kOpener = RegisterChildRole("history-opener", [](const std::string& argument) {
+    const size_t bar = argument.find('|');
+    const fs::path folder = argument.substr(0, bar);
+    const int index = std::stoi(argument.substr(bar + 1));
+    bool allOpened = true;
+    for (int i = 0; i < kFreshStores; ++i) {
+        const std::string name = std::to_string(i);
+        if (!MeetAt(folder / "lines" / name, index, kOpeners)) {
+            return 1;
+        }
+        CHistoryStore store;
+        std::string error;
+        if (!store.Open((folder / "stores" / name).string(), error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            allOpened = false;
+        }
+    }
+    return allOpened ? 0 : 2;
+});
+
 class HistoryProcessTest : public TempEnvTest {};
 
 TEST_F(HistoryProcessTest, AKilledWriterLeavesTheCodeAndTheFilesThatWent) {
@@ -119,6 +148,19 @@ TEST_F(HistoryProcessTest, TwoProgramsWritingAtOnceLoseNothing) {
             << entry.record.accessCode;
         EXPECT_EQ(entry.record.Count(FileOutcome::Sent), static_cast<uint32_t>(kFilesEach))
             << entry.record.accessCode;
+    }
+}
+
+// The first program to use a new store makes it a write-ahead log; another one opening it at that
+// moment waits for that as for any write, and is not turned away.
+TEST_F(HistoryProcessTest, ProgramsOpeningANewStoreTogetherAllOpenIt) {
+    std::vector<std::unique_ptr<SelfChild>> openers;
+    for (int i = 0; i < kOpeners; ++i) {
+        openers.push_back(
+            std::make_unique<SelfChild>("history-opener", root.string() + "|" + std::to_string(i)));
+    }
+    for (auto& opener : openers) {
+        EXPECT_EQ(opener->Wait(), 0);
     }
 }
 

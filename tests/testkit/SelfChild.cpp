@@ -66,3 +66,20 @@ void SignalFile(const std::filesystem::path& path) {
     std::ofstream(temp).close();
     std::filesystem::rename(temp, path);  // appears whole
 }
+
+bool MeetAt(const std::filesystem::path& line, int index, int count) {
+    std::error_code ignored;
+    std::filesystem::create_directories(line, ignored);
+    SignalFile(line / std::to_string(index));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int other = 0; other < count;) {
+        if (std::filesystem::exists(line / std::to_string(other), ignored)) {
+            ++other;
+        } else if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        } else {
+            std::this_thread::yield();
+        }
+    }
+    return true;
+}

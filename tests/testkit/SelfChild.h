@@ -36,3 +36,8 @@ private:
 bool WaitForFile(const std::filesystem::path& path);
 // Makes `path` (empty), for the other side's WaitForFile.
 void SignalFile(const std::filesystem::path& path);
+// A line where `count` children meet to act at one moment: each comes with its own index
+// (0 .. count-1) and all leave together, within microseconds, since they spin here where
+// WaitForFile's polling would spread them over milliseconds. False after WaitForFile's bound
+// when one never comes.
+bool MeetAt(const std::filesystem::path& line, int index, int count);
