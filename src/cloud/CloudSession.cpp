@@ -164,8 +164,19 @@ void CloudSession::Impl::CloseIdle() {
         std::lock_guard<std::mutex> guard(m_idleLock);
         closing.swap(m_idle);
     }
+    m_loop.CloseIdle();
     // The handles' cleanup closes their connections, outside the lock: a goodbye to a server may
     // take a moment, and a request on another thread need not wait for it.
+}
+
+bool CloudSession::Impl::SpeaksOnlyHttp11(const std::string& origin) const {
+    std::lock_guard<std::mutex> guard(m_originsLock);
+    return m_http11Origins.count(origin) != 0;
+}
+
+void CloudSession::Impl::NoteSpeaksOnlyHttp11(const std::string& origin) {
+    std::lock_guard<std::mutex> guard(m_originsLock);
+    m_http11Origins.insert(origin);
 }
 
 CloudSession::CloudSession(CloudSessionOptions options)

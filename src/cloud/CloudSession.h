@@ -19,6 +19,14 @@ struct CloudSessionOptions {
     std::chrono::milliseconds formTimeout{std::chrono::seconds(60)};
     // PEM file of the certificate authorities to trust; empty means the system's store.
     std::string caFile;
+    // Over https, HTTP/2 when the service offers it: the requests of every thread then go as
+    // concurrent streams over one connection, on the session's request loop. Off, over plain
+    // http, or where the service answers in HTTP/1.1 only, each thread keeps its own kept-alive
+    // HTTP/1.1 connections.
+    bool http2 = true;
+    // Every request on the request loop, plain http included: all threads then share one pool
+    // of connections instead of each keeping its own.
+    bool everyRequestOnLoop = false;
 };
 
 // What the requests of one program share, as the platform HTTP layer does for a process: the

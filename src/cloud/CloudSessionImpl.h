@@ -4,11 +4,14 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "cloud/CloudSession.h"
 #include "cloud/CurlHandles.h"
+#include "cloud/RequestLoop.h"
 
 // The curl side of a session: one share for cookies and DNS (locked through callbacks, so any
 // thread may use it), and a stack of idle easy handles whose connection caches hold the
@@ -36,6 +39,14 @@ public:
     void Pin();
     void Unpin();
 
+    // The loop that carries the requests that may share a connection (see CloudSessionOptions).
+    RequestLoop& Loop() { return m_loop; }
+    // Services ("https://host:port") that answered over the loop in HTTP/1.1: their requests
+    // go back to the threads' own connections, as a service that may limit the connections of
+    // one address expects.
+    bool SpeaksOnlyHttp11(const std::string& origin) const;
+    void NoteSpeaksOnlyHttp11(const std::string& origin);
+
 private:
     static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self);
     static void Unlock(CURL*, curl_lock_data data, void* self);
@@ -52,4 +63,10 @@ private:
     std::vector<CurlEasy> m_idle;
     // The pinned threads, each with the handle of its last answered request (else null).
     std::map<std::thread::id, CurlEasy> m_pinned;
+
+    mutable std::mutex m_originsLock;
+    std::set<std::string> m_http11Origins;
+
+    // Last, so that it goes first: its connections close while the share still stands.
+    RequestLoop m_loop;
 };

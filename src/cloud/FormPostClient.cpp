@@ -95,9 +95,19 @@ private:
         }
     };
 
+    // How one hop of the request goes: over the session's request loop or on this thread, and
+    // whether it may be an HTTP/2 stream.
+    struct Route {
+        bool onLoop = false;
+        bool http2 = false;
+    };
+    Route RouteFor(const CloudSessionOptions& options) const;
+    std::string Origin() const;
+
     CurlSlist Headers(bool withBody) const;
-    void Configure(CURL* h, const CurlSlist& headers, bool withBody, bool useSystemProxy);
-    long PerformOnce(CURL* h);
+    void Configure(CURL* h, const CurlSlist& headers, bool withBody, bool useSystemProxy,
+                   const CloudSessionOptions& options, Route route);
+    long PerformOnce(CURL* h, Route route);
     std::string NextHop(CURL* h, long status, int hop);
     [[noreturn]] void Fail(CURLcode code, const std::string& transportText, long osErrno,
                            bool connected) const;
@@ -146,9 +156,25 @@ CurlSlist FormPostClient::Request::Headers(bool withBody) const {
     return headers;
 }
 
+FormPostClient::Request::Route FormPostClient::Request::RouteFor(
+    const CloudSessionOptions& options) const {
+    Route route;
+    route.http2 = options.http2 && m_secure && RequestLoop::Http2Available() &&
+                  !m_session.GetImpl().SpeaksOnlyHttp11(Origin());
+    route.onLoop = route.http2 || options.everyRequestOnLoop;
+    return route;
+}
+
+std::string FormPostClient::Request::Origin() const {
+    const auto target = SplitServiceUrl(m_url);
+    return target ? (target->secure ? "https://" : "http://") + target->host + ":" +
+                        std::to_string(target->port)
+                  : m_url;
+}
+
 void FormPostClient::Request::Configure(CURL* h, const CurlSlist& headers, bool withBody,
-                                        bool useSystemProxy) {
-    const CloudSessionOptions options = m_session.Options();
+                                        bool useSystemProxy, const CloudSessionOptions& options,
+                                        Route route) {
     CloudSession::Impl& session = m_session.GetImpl();
     Request* self = this;
 
@@ -156,7 +182,14 @@ void FormPostClient::Request::Configure(CURL* h, const CurlSlist& headers, bool 
     SetOption(h, CURLOPT_SHARE, session.Share());
     SetOption(h, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing loaded from disk
     SetOption(h, CURLOPT_NOSIGNAL, 1L);
-    SetOption(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    if (route.http2) {
+        // HTTP/2 where the TLS handshake agrees on it, HTTP/1.1 otherwise; a request waits for
+        // the connection under way to say which rather than opening one of its own.
+        SetOption(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+        SetOption(h, CURLOPT_PIPEWAIT, 1L);
+    } else {
+        SetOption(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    }
     SetOption(h, CURLOPT_PROTOCOLS_STR, "http,https");
     SetOption(h, CURLOPT_FOLLOWLOCATION, 0L);  // followed by hand, see NextHop
     SetOption(h, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -223,8 +256,10 @@ std::unique_ptr<FormPostResponse> FormPostClient::Request::Send(
         if (!ResetHandle(h)) {
             throw FormPostError("HTTP request could not be made");
         }
-        Configure(h, headers, withBody, useSystemProxy);
-        const long status = PerformOnce(h);
+        const CloudSessionOptions options = m_session.Options();
+        const Route route = RouteFor(options);
+        Configure(h, headers, withBody, useSystemProxy, options, route);
+        const long status = PerformOnce(h, route);
         const std::string next = NextHop(h, status, hop);
         if (next.empty()) {
             curl_off_t retryAfter = 0;
@@ -242,12 +277,13 @@ std::unique_ptr<FormPostResponse> FormPostClient::Request::Send(
     }
 }
 
-long FormPostClient::Request::PerformOnce(CURL* h) {
+long FormPostClient::Request::PerformOnce(CURL* h, Route route) {
     m_failure = nullptr;
     m_answerCut = false;
     m_errorText[0] = '\0';
     m_tryStart = std::chrono::steady_clock::now();
-    const CURLcode code = curl_easy_perform(h);
+    const CURLcode code =
+        route.onLoop ? m_session.GetImpl().Loop().Perform(h) : curl_easy_perform(h);
     const auto start = m_tryStart;
     if (m_failure) {
         try {
@@ -273,6 +309,11 @@ long FormPostClient::Request::PerformOnce(CURL* h) {
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    long version = 0;
+    if (route.http2 && curl_easy_getinfo(h, CURLINFO_HTTP_VERSION, &version) == CURLE_OK &&
+        version != CURL_HTTP_VERSION_2_0) {
+        m_session.GetImpl().NoteSpeaksOnlyHttp11(Origin());
+    }
     Observe(status, std::string(), start);
     return status;
 }

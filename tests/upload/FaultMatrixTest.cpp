@@ -358,6 +358,9 @@ protected:
         return uploaded && registered;
     }
 
+    // Runs the row's upload and checks what came of it.
+    void RunAndCheck();
+
     FaultyService service;
     RefusalWatch watch;
     TempFolder tree;
@@ -367,7 +370,7 @@ protected:
     CUploadJob job;
 };
 
-TEST_P(FaultMatrix, EveryFileOnceAndEveryTryCounted) {
+void FaultMatrix::RunAndCheck() {
     const MatrixRow& row = GetParam();
     UploadThreadProc(&job);
     session.CloseIdleConnections();
@@ -411,6 +414,25 @@ TEST_P(FaultMatrix, EveryFileOnceAndEveryTryCounted) {
     }
 }
 
+// The same table with every request on the session's request loop, the way requests go where
+// they may share one connection: its rules are the same.
+class FaultMatrixOnLoop : public FaultMatrix {
+protected:
+    FaultMatrixOnLoop() {
+        CloudSessionOptions options = session.Options();
+        options.everyRequestOnLoop = true;
+        session.SetOptions(options);
+    }
+};
+
+TEST_P(FaultMatrix, EveryFileOnceAndEveryTryCounted) {
+    RunAndCheck();
+}
+
+TEST_P(FaultMatrixOnLoop, EveryFileOnceAndEveryTryCounted) {
+    RunAndCheck();
+}
+
 const RunEnd kDone = RunEnd::Completed;
 const RunEnd kNoSetup = RunEnd::SetupFailed;
 const Endpoint kA = Endpoint::Address;
@@ -423,10 +445,8 @@ const Options kOne = Options::OneAtATime;
 // Each fault at each endpoint, with the defaults and then one at a time. With the defaults a
 // passing fault is tried again and every file goes, except a registration that may have
 // arrived: it is never sent again, and its file ends uncertain.
-INSTANTIATE_TEST_SUITE_P(
-    OncePerEndpoint, FaultMatrix,
-    ::testing::Values(
-        // clang-format off
+const MatrixRow kRows[] = {
+    // clang-format off
         MatrixRow{Fault::Refused, kA, kDefaults, kDone, 3, 0, 0, "", ""},
         MatrixRow{Fault::Refused, kA, kOne, kNoSetup, 0, 0, 0, "0,0,0", ""},
         MatrixRow{Fault::Refused, kC, kDefaults, kDone, 3, 0, 0, "", ""},
@@ -538,8 +558,12 @@ INSTANTIATE_TEST_SUITE_P(
         MatrixRow{Fault::Status413Always, kU, kOne, kDone, 0, 3, 0, "1,1,1", "ACUUU"},
         MatrixRow{Fault::Status413Always, kR, kDefaults, kDone, 0, 3, 0, "", ""},
         MatrixRow{Fault::Status413Always, kR, kOne, kDone, 0, 3, 0, "2,2,2", "ACURURUR"}
-        // clang-format on
-        ),
-    [](const auto& info) { return RowName(info.param); });
+    // clang-format on
+};
+
+INSTANTIATE_TEST_SUITE_P(OncePerEndpoint, FaultMatrix, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return RowName(info.param); });
+INSTANTIATE_TEST_SUITE_P(OncePerEndpoint, FaultMatrixOnLoop, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return RowName(info.param); });
 
 }  // namespace
