@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "testkit/ChildProcess.h"
+#include "testkit/DicomFiles.h"
 #include "testkit/ServiceProcess.h"
 #include "testkit/TempFolder.h"
-#include "testkit/DicomFiles.h"
 
 namespace {
 

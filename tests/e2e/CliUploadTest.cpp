@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/ServiceListing.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/DicomFiles.h"
 #include "testkit/ProgramOutput.h"
@@ -244,20 +245,6 @@ class CliUploadLimitedConnectionsTest : public CliUploadTest,
 protected:
     CliUploadLimitedConnectionsTest()
         : CliUploadTest({"--max-connections-per-address", GetParam()}) {}
-
-    // The service's count of registrations under the code.
-    int Registrations(const std::string& code) const {
-        const ProgramRun list = RunProgram(
-            {ServiceProcess::BinaryPath(), "--data", service.DataDir(), "list", "--json"});
-        const json listed = json::parse(list.out);
-        for (const json& entry : listed.at("codes")) {
-            if (entry.at("code").get<std::string>() == code) {
-                return entry.at("registrations");
-            }
-        }
-        ADD_FAILURE() << "the service lists no " << code << ": " << list.out << list.err;
-        return -1;
-    }
 };
 
 TEST_P(CliUploadLimitedConnectionsTest, AutomaticSettlesAtWhatTheServiceTakes) {
@@ -272,7 +259,7 @@ TEST_P(CliUploadLimitedConnectionsTest, AutomaticSettlesAtWhatTheServiceTakes) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const json written = json::parse(ReadFile(report));
     EXPECT_EQ(written.at("totals").at("sent"), files);
-    EXPECT_EQ(Registrations(written.at("accessCode")), files);
+    EXPECT_EQ(RegistrationsUnder(service, written.at("accessCode")), files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Connections, CliUploadLimitedConnectionsTest, ::testing::Values("1", "3"));

@@ -5,10 +5,10 @@
 
 #include "cloud/CloudSession.h"
 #include "cloud/LoginSession.h"
+#include "testkit/DicomFiles.h"
 #include "testkit/ScriptedPrompter.h"
 #include "testkit/ServiceProcess.h"
 #include "testkit/TempFolder.h"
-#include "testkit/DicomFiles.h"
 #include "upload/RecordingReporter.h"
 #include "upload/UploadCommand.h"
 #include "upload/UploadStrings.h"
