@@ -113,7 +113,8 @@ bool CHistoryStore::Open(const std::string& folder, std::string& error, int busy
     }
     m_strPath = folder + kPathSeparator + kFileName;
     // Made here first, for its user alone: SQLite would make it with the umask's mode, and it
-    // gives the -wal and -shm files it makes the database's own mode.
+    // gives the -wal and -shm files it makes the database's own mode. So the files are narrowed
+    // here only, before this connection takes any lock on them.
     if (!MakeOwnerOnlyFile(m_strPath, true, error) || !KeepPrivate(error)) {
         return false;
     }
@@ -134,7 +135,7 @@ bool CHistoryStore::Open(const std::string& folder, std::string& error, int busy
         m_db.reset();
         return false;
     }
-    if (!MakeSchema(error) || !KeepPrivate(error)) {
+    if (!MakeSchema(error)) {
         m_db.reset();
         return false;
     }

@@ -16,5 +16,6 @@ bool MakePrivateFolder(const std::string& path, std::string& error);
 
 // Narrows the file at path to its user alone (0600 on POSIX), creating it empty first when
 // `create` is set; a link is never followed, so nobody's link can redirect the change. True when
-// the file is absent and `create` is not set. False with the system's reason.
+// the file is absent and `create` is not set. False with the system's reason. A file that is there
+// may be open in this program, SQLite's locks on it included; they are left as they are.
 bool MakeOwnerOnlyFile(const std::string& path, bool create, std::string& error);

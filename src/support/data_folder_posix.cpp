@@ -43,6 +43,34 @@ bool MakeOneFolder(const std::string& path, std::string& error) {
     return true;
 }
 
+// Closing any descriptor of a file drops every POSIX lock this program holds on it, SQLite's own
+// included when the file belongs to a store that is open here. So an existing file is reached
+// through an O_PATH descriptor, which opens nothing and whose closing drops nothing. fchmod does
+// not take one; the file's /proc name does, and names that very file, which no link can change.
+bool NarrowExisting(const std::string& path, bool mayBeAbsent, std::string& error) {
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd == -1) {
+        if (errno == ENOENT && mayBeAbsent) {
+            return true;
+        }
+        error = Failed("Cannot open", path);
+        return false;
+    }
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0;
+    if (ok && !S_ISREG(info.st_mode)) {
+        errno = EINVAL;  // a link, opened as itself, comes here too
+        ok = false;
+    }
+    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
+    ok = ok && ((info.st_mode & 07777) == 0600 || ::chmod(byDescriptor.c_str(), 0600) == 0);
+    if (!ok) {
+        error = Failed("Cannot keep to its owner", path);
+    }
+    ::close(fd);
+    return ok;
+}
+
 }  // namespace
 
 std::string UserDataFolder() {
@@ -70,25 +98,23 @@ bool MakePrivateFolder(const std::string& path, std::string& error) {
 }
 
 bool MakeOwnerOnlyFile(const std::string& path, bool create, std::string& error) {
-    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0);
-    const int fd = ::open(path.c_str(), flags, 0600);
-    if (fd == -1) {
-        if (errno == ENOENT && !create) {
-            return true;
+    if (create) {
+        // A file made here is new, so no descriptor of it can hold a lock yet.
+        const int fd =
+            ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd != -1) {
+            // The umask may have taken the owner's own bits away.
+            const bool ok = ::fchmod(fd, 0600) == 0;
+            if (!ok) {
+                error = Failed("Cannot keep to its owner", path);
+            }
+            ::close(fd);
+            return ok;
         }
-        error = Failed("Cannot open", path);
-        return false;
+        if (errno != EEXIST) {
+            error = Failed("Cannot make", path);
+            return false;
+        }
     }
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0;
-    if (ok && !S_ISREG(info.st_mode)) {
-        errno = EINVAL;
-        ok = false;
-    }
-    ok = ok && ((info.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0);
-    if (!ok) {
-        error = Failed("Cannot keep to its owner", path);
-    }
-    ::close(fd);
-    return ok;
+    return NarrowExisting(path, !create, error);
 }

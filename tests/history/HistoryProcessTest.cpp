@@ -1,6 +1,9 @@
-// The history store shared by programs: one killed while it writes, two writing at once, and
-// programs opening a new store at the same moment.
+// The history store shared by programs: one killed while it writes, two writing at once,
+// programs opening a new store at the same moment, and the locks that show others a store is in
+// use.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -105,6 +108,41 @@ const bool kOpener = RegisterChildRole("history-opener", [](const std::string& a
     return allOpened ? 0 : 2;
 });
 
+// SQLite's locks that tell another program a store in write-ahead-log mode is in use, as its unix
+// build takes them: a shared lock on byte 128 of the -shm index, after the eight locks of the log
+// (a program that finds it free takes the index for stale and rebuilds it), and one on the 510
+// bytes of the database from 0x40000002 while the file is open.
+struct InUseLock {
+    const char* suffix;
+    off_t start;
+    off_t length;
+};
+constexpr InUseLock kInUseLocks[] = {{"-shm", 128, 1}, {"", 0x40000002, 510}};
+
+// argument: the database's path. Succeeds when another program holds each lock above; a
+// program's own locks never stand in its way, so only another one can tell.
+const bool kLockProbe = RegisterChildRole("history-lock-probe", [](const std::string& db) {
+    bool allHeld = true;
+    for (const InUseLock& lock : kInUseLocks) {
+        const std::string path = db + lock.suffix;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct flock wanted {};
+        wanted.l_type = F_WRLCK;
+        wanted.l_whence = SEEK_SET;
+        wanted.l_start = lock.start;
+        wanted.l_len = lock.length;
+        if (fd == -1 || ::fcntl(fd, F_GETLK, &wanted) != 0 || wanted.l_type == F_UNLCK) {
+            std::fprintf(stderr, "Nobody holds %s from byte %lld\n", path.c_str(),
+                         static_cast<long long>(lock.start));
+            allHeld = false;
+        }
+        if (fd != -1) {
+            ::close(fd);
+        }
+    }
+    return allHeld ? 0 : 1;
+});
+
 class HistoryProcessTest : public TempEnvTest {};
 
 TEST_F(HistoryProcessTest, AKilledWriterLeavesTheCodeAndTheFilesThatWent) {
@@ -163,5 +201,37 @@ TEST_F(HistoryProcessTest, ProgramsOpeningANewStoreTogetherAllOpenIt) {
         EXPECT_EQ(opener->Wait(), 0);
     }
 }
+
+struct InUseCase {
+    const char* name;
+    bool secondStore;
+};
+
+void PrintTo(const InUseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HistoryInUseTest : public HistoryProcessTest,
+                         public ::testing::WithParamInterface<InUseCase> {};
+
+// While a program has the store open, another one sees it in use, so that it never rebuilds the
+// index under it; also once the same program has opened and closed a second store on the same
+// files, as the History dialog does while the window keeps the last run's store.
+TEST_P(HistoryInUseTest, AnOpenStoreShowsOtherProgramsItIsInUse) {
+    CHistoryStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(UserDataFolder(), error)) << error;
+    if (GetParam().secondStore) {
+        CHistoryStore second;
+        ASSERT_TRUE(second.Open(UserDataFolder(), error)) << error;
+    }
+    SelfChild probe("history-lock-probe", UserDataFolder() + "/" + CHistoryStore::kFileName);
+    EXPECT_EQ(probe.Wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HistoryInUseTest,
+                         ::testing::Values(InUseCase{"one_store", false},
+                                           InUseCase{"after_a_second_store", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
