@@ -94,7 +94,7 @@ public:
     int m_nStorageType = 0;  // 0 vCD, 1 account, -1 neither checked
     std::string m_strExtension = kDefaultExtension;
     int m_bIgnoreNonDicom = 0;
-    // The cloud settings dialog's transfer values: files at once, and tries.
+    // The cloud settings dialog's transfer values: files at once, tries, and HTTP/2 or not.
     TransferSettings m_transfer = TransferSettings::ForWindow();
     // Show what will be sent, and ask, before every upload (a setting, on unless turned off).
     bool m_bShowSummary = true;
@@ -193,6 +193,7 @@ private:
     void ForgetServiceState();
     static bool IsSameService(const std::string& a, const std::string& b);
     void ApplyServiceChangeAfterRun();
+    void ApplyHttp2Setting();
 
     std::unique_ptr<Ui::CCirroliftDlg> m_ui;
     QIcon m_hIcon;

@@ -9,6 +9,7 @@
 #include "app/controls/HyperlinkStatic.h"
 #include "app/controls/NewLabel.h"
 #include "app/dialogs/CloudSettingsDlg.h"
+#include "cloud/CloudSession.h"
 #include "cloud/CloudTexts.h"
 #include "history/HistorySettings.h"
 #include "protocol/ServiceUrl.h"
@@ -31,6 +32,7 @@ void CCirroliftDlg::LoadSettings() {
     m_bIgnoreNonDicom = static_cast<int32_t>(
         registry.ReadNumber(kValueIgnoreNonDicom, static_cast<uint32_t>(m_bIgnoreNonDicom)));
     m_transfer = LoadTransferSettings(m_transfer);
+    ApplyHttp2Setting();
     m_bShowSummary = registry.ReadNumber(kValueShowSummary, m_bShowSummary ? 1u : 0u) != 0;
     m_bClearSources = registry.ReadNumber(kValueClearSources, m_bClearSources ? 1u : 0u) != 0;
 
@@ -88,6 +90,14 @@ void CCirroliftDlg::ApplyServiceChangeAfterRun() {
     }
 }
 
+// The session's requests follow the HTTP/2 setting between runs only: a run goes one way
+// throughout, and a change made while it goes applies once it has ended (as a new address does).
+void CCirroliftDlg::ApplyHttp2Setting() {
+    if (!IsUploadRunning()) {
+        UseHttp2(m_session, m_transfer.http2);
+    }
+}
+
 void CCirroliftDlg::OnSettings() {
     CCloudSettingsDlg dialog(m_strAccessURL, this, m_transfer, LoadHistorySettings(),
                              m_bShowSummary, m_bClearSources);
@@ -117,6 +127,7 @@ void CCirroliftDlg::OnSettings() {
         registry.WriteNumber(kValueClearSources, m_bClearSources ? 1u : 0u);
     }
     SaveTransferSettings(m_transfer);
+    ApplyHttp2Setting();
     SaveHistorySettings(dialog.m_history);
     m_lnkStorage->SetHyperlink(m_strAccessURL);
     m_lnkStorage->SetCaption(m_strAccessURL);

@@ -223,6 +223,7 @@ void CCirroliftDlg::OnUploadTerminated(uint32_t wParam, uint32_t lParam) {
     }
     OfferClearSources(record);
     ApplyServiceChangeAfterRun();
+    ApplyHttp2Setting();
     UpdateControls();
     m_btnExit->setEnabled(true);
     CloseIfAskedDuringRun(wParam != 0 && lParam > 0);

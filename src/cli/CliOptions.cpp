@@ -102,6 +102,7 @@ const std::vector<OptionRule>& Rules() {
         Count("verbose", 'v', &CliOptions::verbose),
         Optional("log-file", &CliOptions::logFile),
         Optional("ca-file", &CliOptions::caFile),
+        Flag("http1.1", 0, &CliOptions::http11),
         Parallel("parallel", 'j', &CliOptions::parallel),
         Number("retries", 0, &CliOptions::retries, TransferSettings::kMinRetries,
                TransferSettings::kMaxRetries),
@@ -354,5 +355,6 @@ TransferSettings CliOptions::Transfer() const {
         transfer.mode = TransferMode::Fixed;
     }
     transfer.SetRetries(retries);
+    transfer.http2 = !http11;
     return transfer;
 }

@@ -37,6 +37,7 @@ struct CliOptions {
     int verbose = 0;  // how many times -v was given
     std::optional<std::string> logFile;
     std::optional<std::string> caFile;  // certificate authorities to trust, as PEM
+    bool http11 = false;                // HTTP/1.1 only, never HTTP/2
     // Files in flight at once (0: found while the files go, "--parallel auto", the default), and
     // further tries of a request that met a passing fault, as given.
     int parallel = 0;

@@ -368,6 +368,9 @@ int Upload(CliOptions& options, CancelOnSignal& signals) {
         return kExitUsage;
     }
     TrustCaFile(DefaultCloudSession(), ChooseCaFile(options.caFile ? *options.caFile : ""));
+    // Before any request, the login's too. Like the window's other transfer values, its stored
+    // choice is not read here: only --http1.1 turns HTTP/2 off.
+    UseHttp2(DefaultCloudSession(), options.Transfer().http2);
     const ObservedSession observed(log);
     const CliSettings settings = ResolveCliSettings(options);
     ShowSettingsUsed(settings, log);

@@ -235,3 +235,9 @@ void TrustCaFile(CloudSession& session, const std::string& caFile) {
     options.caFile = caFile;
     session.SetOptions(options);
 }
+
+void UseHttp2(CloudSession& session, bool http2) {
+    CloudSessionOptions options = session.Options();
+    options.http2 = http2;
+    session.SetOptions(options);
+}

@@ -91,3 +91,7 @@ CloudSession& DefaultCloudSession();
 std::string ChooseCaFile(const std::string& given);
 // Sets the session's CA file (empty: the system's store), keeping its other options.
 void TrustCaFile(CloudSession& session, const std::string& caFile);
+// Sets whether the session's https requests use HTTP/2 where the service offers it, keeping its
+// other options. A request reads it as it starts: a front end sets it before its first request,
+// and the window changes it only between runs, so that a run goes one way throughout.
+void UseHttp2(CloudSession& session, bool http2);

@@ -12,6 +12,8 @@ inline constexpr const char* kValueLastUserName = "LastUserName";
 inline constexpr const char* kValueParallel = "Transfers";         // the fixed number
 inline constexpr const char* kValueTransferMode = "TransferMode";  // "auto" or "fixed"
 inline constexpr const char* kValueRetries = "Retries";
+// Whether https requests use HTTP/2 where the service offers it (1, or absent) or HTTP/1.1 (0).
+inline constexpr const char* kValueHttp2 = "Http2";
 // Whether runs are recorded in the history (1) or not (0), and how many days they are kept.
 inline constexpr const char* kValueHistory = "History";
 inline constexpr const char* kValueHistoryDays = "HistoryDays";

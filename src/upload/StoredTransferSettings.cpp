@@ -15,6 +15,7 @@ TransferSettings LoadTransferSettings(const TransferSettings& defaults) {
         registry.ReadNumber(kValueParallel, static_cast<uint32_t>(defaults.parallel))));
     settings.SetRetries(static_cast<int>(
         registry.ReadNumber(kValueRetries, static_cast<uint32_t>(defaults.Retries()))));
+    settings.http2 = registry.ReadNumber(kValueHttp2, defaults.http2 ? 1u : 0u) != 0;
     return settings;
 }
 
@@ -23,4 +24,5 @@ void SaveTransferSettings(const TransferSettings& settings) {
     registry.WriteString(kValueTransferMode, TransferSettings::ModeName(settings.mode));
     registry.WriteNumber(kValueParallel, static_cast<uint32_t>(settings.Clamped().parallel));
     registry.WriteNumber(kValueRetries, static_cast<uint32_t>(settings.Clamped().Retries()));
+    registry.WriteNumber(kValueHttp2, settings.http2 ? 1u : 0u);
 }

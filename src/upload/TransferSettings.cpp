@@ -55,6 +55,7 @@ bool TransferSettings::SetParallelFrom(const std::string& text) {
 TransferSettings TransferSettings::Clamped() const {
     TransferSettings clamped;
     clamped.mode = mode;
+    clamped.http2 = http2;
     clamped.parallel = std::clamp(parallel, kMinParallel, kMaxParallel);
     clamped.tries = std::clamp(tries, kMinTries, kMaxTries);
     clamped.giveUpAfter = std::max(giveUpAfter, 0);

@@ -25,7 +25,12 @@ struct TransferSettings {
     // Automatic by default in both front ends; `parallel` stays the fixed number for when the
     // person picks one, and is what older versions read.
     TransferMode mode = TransferMode::Auto;
+    // Over https, HTTP/2 where the service offers it (cloud/CloudSession.h); off, every request
+    // goes in HTTP/1.1 (the window's "Use HTTP/2" box, the command line's --http1.1). Each front
+    // end puts it on its session (UseHttp2), since a login's requests go before any run.
+    bool http2 = true;
 
+    // Both with HTTP/2 where the service offers it.
     static TransferSettings ForWindow();    // automatic (fixed: 1 transfer), 3 tries, 5
     static TransferSettings ForTerminal();  // automatic (fixed: 4 transfers), 3 tries, 5
 

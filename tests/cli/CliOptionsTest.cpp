@@ -59,6 +59,8 @@ std::string Summary(const CliOptions& o) {
                                                   {"history", o.history},
                                                   {"no-history", o.noHistory},
                                                   {"q", o.quiet},
+                                                  // as the run's transfer settings take it
+                                                  {"http1.1", !o.Transfer().http2},
                                                   {"h", o.help},
                                                   {"V", o.version}};
     for (const auto& flag : flags) {
@@ -102,6 +104,8 @@ TEST(CliOptions, CommandLines) {
         {{"-j", "16", "--retries=0"}, "j=16 retries=0"},
         {{"-j64"}, "j=64 retries=2"},
         {{"--parallel", "auto", "--file", "x"}, "files=[x]"},  // the default, said aloud
+        {{"--http1.1", "--file", "x"}, "files=[x] http1.1"},
+        {{"--http", "-j2"}, "http1.1 j=2 retries=2"},  // its only name that starts so
         {{"-hV"}, "h V"},
         {{"--ext", "img"}, "ext=[img]"},  // a long name may be shortened while unambiguous
         {{"a", "-r", "b", "--folder", "c"}, "folders=[c] sources=[a][b] r"},
@@ -119,6 +123,8 @@ TEST(CliOptions, CommandLines) {
         {{"--folder"}, "requires an argument: --folder", true},
         {{"-j"}, "requires an argument: -j", true},
         {{"--recursive=yes"}, "takes no value: --recursive", true},
+        {{"--http1.1=yes"}, "takes no value: --http1.1", true},
+        {{"--http2"}, "unrecognized option --http2", true},
         {{"--parallel", "0"}, "--parallel 0 (auto or 1 to 64)", true},
         {{"-j65"}, "--parallel 65", true},
         {{"-jAUTO"}, "--parallel AUTO", true},

@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+#include <vector>
+
 #include "GuiTestSupport.h"
 #include "app/controls/NewLabel.h"
 #include "app/dialogs/CloudSettingsDlg.h"
@@ -250,31 +253,62 @@ TEST_F(MessageBoxTest, YesNoAnswersFromTheKeyboard) {
     }
 }
 
+// The letters that Alt presses with in the dialog's buttons and check boxes, in order met.
+std::vector<QChar> AltLetters(QWidget& dialog) {
+    std::vector<QChar> letters;
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        const qsizetype amp = button->text().indexOf(QLatin1Char('&'));
+        if (amp >= 0 && amp + 1 < button->text().size()) {
+            letters.push_back(button->text().at(amp + 1).toUpper());
+        }
+    }
+    return letters;
+}
+
 TEST_F(CloudSettingsDialogTest, TransferValuesShowAndComeBackOnOkOnly) {
-    const TransferSettings given{3, 2, 7, TransferMode::Fixed};
+    TransferSettings given{3, 2, 7, TransferMode::Fixed};
+    given.http2 = false;
     CCloudSettingsDlg ok("http://127.0.0.1:8080", nullptr, given);
     EXPECT_EQ(Find<QSpinBox>(ok, "spinParallel")->value(), 3);
     EXPECT_EQ(Find<QSpinBox>(ok, "spinRetries")->value(), 1);
     EXPECT_EQ(Find<QSpinBox>(ok, "spinParallel")->maximum(), 64);
+    QCheckBox* http2 = Find<QCheckBox>(ok, "checkHttp2");
+    EXPECT_FALSE(http2->isChecked());
+    std::vector<QChar> letters = AltLetters(ok);
+    const std::size_t count = letters.size();
+    std::sort(letters.begin(), letters.end());
+    EXPECT_EQ(std::unique(letters.begin(), letters.end()) - letters.begin(),
+              static_cast<std::ptrdiff_t>(count))
+        << "every Alt key of the dialog is its own";
     EXPECT_EQ(DriveDialog(ok,
                           [](QDialog& d) {
                               Find<QSpinBox>(d, "spinParallel")->setValue(8);
                               Find<QSpinBox>(d, "spinRetries")->setValue(0);
+                              d.activateWindow();
+                              ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+                              // The key clicks the box as the mouse would, after showing it
+                              // pressed for a moment.
+                              QTest::keyClick(&d, Qt::Key_U, Qt::AltModifier);
+                              EXPECT_TRUE(QTest::qWaitFor(
+                                  [&d] { return Find<QCheckBox>(d, "checkHttp2")->isChecked(); }));
                               Click(d, "btnOk");
                           }),
               QDialog::Accepted);
     EXPECT_EQ(ok.m_transfer.parallel, 8);
     EXPECT_EQ(ok.m_transfer.tries, 1);
+    EXPECT_TRUE(ok.m_transfer.http2) << "Alt+U checks the box";
     EXPECT_EQ(ok.m_transfer.giveUpAfter, 7) << "a value the dialog does not show stays";
 
     CCloudSettingsDlg cancel("http://127.0.0.1:8080", nullptr, given);
     EXPECT_EQ(DriveDialog(cancel,
                           [](QDialog& d) {
                               Find<QSpinBox>(d, "spinParallel")->setValue(8);
+                              Find<QCheckBox>(d, "checkHttp2")->setChecked(true);
                               QTest::keyClick(&d, Qt::Key_Escape);
                           }),
               QDialog::Rejected);
     EXPECT_EQ(cancel.m_transfer.parallel, 3);
+    EXPECT_FALSE(cancel.m_transfer.http2);
 }
 
 // "Automatic" is the box's lowest step: shown for the automatic mode, and picking it keeps the

@@ -1,5 +1,6 @@
 // Uploads from the main window: every refusal, a full vCD run against the real local service,
 // an account run after a login, and a run whose service goes away.
+#include <QCheckBox>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -223,14 +224,28 @@ TEST_F(MainWindowUploadTest, AccountUploadAfterLoginReusesTheAccountsCode) {
     }
 }
 
+// Settings answered with OK after the HTTP/2 box was set so.
+ScriptedUi::DialogScript SettingsWithHttp2(bool on) {
+    return [on](QDialog& d) {
+        return DriveDialog(d, [on](QDialog& settings) {
+            settings.findChild<QCheckBox*>(QStringLiteral("checkHttp2"))->setChecked(on);
+            QTest::keyClick(&settings, Qt::Key_Return);
+        });
+    };
+}
+
 // While the worker waits on a service that never answers: a second Upload is refused, Exit,
-// Esc and the close box leave the window open. Then the service goes away and the run fails.
+// Esc and the close box leave the window open, and the HTTP/2 setting changed in Settings is
+// stored but reaches the session only once the run has ended. Then the service goes away and
+// the run fails.
 TEST_F(MainWindowUploadTest, RunningUploadKeepsTheWindowOpenUntilItEnds) {
     RawHttpServer silent([](const RawHttpServer::Request&) {
         return RawHttpServer::Reply::Fault(RawHttpServer::Action::Stall);
     });
     SeedString("AccessURL", silent.BaseUrl());
+    SeedNumber(kValueHttp2, 0);
     CCirroliftDlg& dlg = Open();
+    EXPECT_FALSE(m_session.Options().http2) << "the stored setting, before any request";
     Type("editFile", m_work.path() + "/a.dcm");
     Click("btnUpload");
     ASSERT_TRUE(dlg.IsUploadRunning());
@@ -257,6 +272,11 @@ TEST_F(MainWindowUploadTest, RunningUploadKeepsTheWindowOpenUntilItEnds) {
     EXPECT_EQ(m_ui->questions, std::vector<std::string>(3, kCloseQuestion));
     EXPECT_TRUE(dlg.IsUploadRunning());
 
+    m_ui->dialogScripts.push_back(SettingsWithHttp2(true));
+    Click("btnSettings");
+    EXPECT_EQ(StoredNumber(kValueHttp2), 1u);
+    EXPECT_FALSE(m_session.Options().http2) << "the run goes on as it began";
+
     Type("editFile", QStringLiteral("changed during the run"));
     // A drop then does what typing does.
     const QString dropped = m_work.path() + "/dropped";
@@ -271,6 +291,12 @@ TEST_F(MainWindowUploadTest, RunningUploadKeepsTheWindowOpenUntilItEnds) {
     // A failed run leaves the user's edits alone.
     EXPECT_EQ(Text("editFile"), QStringLiteral("changed during the run"));
     EXPECT_FALSE(dlg.IsUploadRunning());
+    EXPECT_TRUE(m_session.Options().http2);
+    // Between runs, a change reaches the session at once.
+    m_ui->dialogScripts.push_back(SettingsWithHttp2(false));
+    Click("btnSettings");
+    EXPECT_EQ(StoredNumber(kValueHttp2), 0u);
+    EXPECT_FALSE(m_session.Options().http2);
     Click("btnExit");
     EXPECT_FALSE(dlg.isVisible());
 }

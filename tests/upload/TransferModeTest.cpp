@@ -1,5 +1,5 @@
 // The automatic or fixed number of files in flight: how --parallel's value and the stored mode
-// are read, in-process.
+// are read, in-process; and the stored HTTP/2 switch beside them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -121,6 +121,35 @@ TEST(TransferModeTest, WindowSettingsReadAndWritten) {
         EXPECT_EQ(again.mode, read.mode);
         EXPECT_EQ(again.parallel, read.parallel);
         EXPECT_EQ(again.tries, read.tries);
+    }
+}
+
+// Settings written before the switch existed keep HTTP/2 on; what the window writes reads back.
+TEST(TransferModeTest, StoredHttp2Switch) {
+    const struct {
+        const char* name;
+        int stored;  // negative: not stored
+        bool http2;
+    } rows[] = {
+        {"absent", -1, true},
+        {"off", 0, false},
+        {"on", 1, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PrivateHome home;
+        if (row.stored >= 0) {
+            CLxRegistry registry(LxRootKey::CurrentUser, kCirroliftSettingsKey, true);
+            registry.WriteNumber(kValueHttp2, static_cast<uint32_t>(row.stored));
+        }
+        const TransferSettings read = LoadTransferSettings(TransferSettings::ForWindow());
+        EXPECT_EQ(read.http2, row.http2);
+        EXPECT_EQ(read.Clamped().http2, row.http2);
+
+        SaveTransferSettings(read);
+        CLxRegistry registry(LxRootKey::CurrentUser, kCirroliftSettingsKey, false);
+        EXPECT_EQ(registry.ReadNumber(kValueHttp2, 99u), row.http2 ? 1u : 0u);
+        EXPECT_EQ(LoadTransferSettings(TransferSettings::ForTerminal()).http2, row.http2);
     }
 }
 

@@ -30,6 +30,7 @@ CCloudSettingsDlg::CCloudSettingsDlg(const std::string& address, QWidget* parent
     ShowTransfers();
     m_ui->spinRetries->setRange(TransferSettings::kMinRetries, TransferSettings::kMaxRetries);
     m_ui->spinRetries->setValue(m_transfer.Retries());
+    m_ui->checkHttp2->setChecked(m_transfer.http2);
     m_ui->checkHistory->setChecked(m_history.enabled);
     m_ui->spinHistoryDays->setRange(kMinHistoryDays, kMaxHistoryDays);
     m_ui->spinHistoryDays->setValue(ClampHistoryDays(m_history.days));
@@ -79,6 +80,7 @@ void CCloudSettingsDlg::accept() {
     m_strCloudServer = address;
     TakeTransfers();
     m_transfer.SetRetries(m_ui->spinRetries->value());
+    m_transfer.http2 = m_ui->checkHttp2->isChecked();
     m_history.enabled = m_ui->checkHistory->isChecked();
     m_history.days = m_ui->spinHistoryDays->value();
     m_bShowSummary = m_ui->checkShowSummary->isChecked();

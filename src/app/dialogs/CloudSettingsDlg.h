@@ -12,9 +12,10 @@ class CCloudSettingsDlg;
 }
 
 // Edits the service address, the transfer values (files at once, automatic or a number; further
-// tries of a request), the history's (kept or not, for how many days), whether the summary is
-// shown before an upload and whether the sources are emptied after a run that sent everything. OK
-// hands them back; the caller stores them.
+// tries of a request; HTTP/2 where the service offers it, or HTTP/1.1 only), the history's (kept
+// or not, for how many days), whether the summary is shown before an upload and whether the
+// sources are emptied after a run that sent everything. OK hands them back; the caller stores
+// them.
 class CCloudSettingsDlg : public CKitDialog {
     Q_OBJECT
 public:
