@@ -16,14 +16,17 @@
 
 class CloudSession;
 
-// The file loop of one run: files in flight each on a thread of its own with its own kept-alive
-// connection, each file's upload and then its registration, every request tried as the job says.
+// The file loop of one run: files in flight each on a thread of its own, with its own kept-alive
+// connection over HTTP/1.1 or as streams of one shared connection over HTTP/2 (the session's
+// request loop carries those), each file's upload and then its registration, every request tried
+// as the job says.
 // How many are in flight is the job's fixed number, or, in the automatic mode, what the
 // concurrency control (upload/ConcurrencyControl.h) allows at the moment: then there is a thread
 // for the most it may ever allow, and each waits for room before it starts a file. Threads with
-// blocking requests rather than one event loop: the requests keep the one form-post path that
-// every other request takes (redirects, the streamed body, the answer cap), a file's two requests
-// stay plain sequential code, and 64 threads at most cost little next to the files they carry.
+// blocking requests rather than an event loop of their own: the requests keep the one form-post
+// path that every other request takes (redirects, the streamed body, the answer cap), a file's
+// two requests stay plain sequential code, and 64 threads at most cost little next to the files
+// they carry.
 //
 // Files start in list order and each start is announced with ADD_STRING (total, i), i counting up
 // without gaps; they end, and are registered, in the order their uploads finish. Every report to

@@ -1,6 +1,6 @@
 // cirrolift-upload over https to a service that offers HTTP/2 (nginx in front of the real
-// cirrolift-service): by default every request of the run goes as a stream of one connection;
-// every file arrives and is registered once.
+// cirrolift-service): by default every request of the run goes as a stream of one connection,
+// and --http1.1 keeps to HTTP/1.1; every file arrives and is registered once either way.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -51,22 +51,37 @@ protected:
     NginxFront front{port, service.Port(), certs};
 };
 
-TEST_F(CliHttp2Test, TheFilesGoAsStreamsOfOneConnection) {
-    const ProgramRun run = Upload({});
+// By default the files go as streams of one connection; with --http1.1 over HTTP/1.1, as before.
+TEST_F(CliHttp2Test, TheFilesGoAsStreamsOfOneConnectionUnlessHttp11IsAskedFor) {
+    const struct {
+        std::vector<std::string> args;
+        const char* protocol;
+    } cases[] = {
+        {{}, "HTTP/2.0"},
+        {{"--http1.1"}, "HTTP/1.1"},
+    };
+    std::size_t seen = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.protocol);
+        const ProgramRun run = Upload(c.args);
 
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::string code = AccessCodeIn(run.out);
-    EXPECT_EQ(RegistrationsUnder(service, code), kFiles);
-    std::set<long> connections;
-    int uploads = 0;
-    for (const NginxFront::Logged& request : front.Requests()) {
-        EXPECT_EQ(request.protocol, "HTTP/2.0") << request.path;
-        EXPECT_EQ(request.status, 200) << request.path;
-        connections.insert(request.connection);
-        uploads += request.path == "/php/uploadC.php";
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(RegistrationsUnder(service, AccessCodeIn(run.out)), kFiles);
+        const std::vector<NginxFront::Logged> requests = front.Requests();
+        std::set<long> connections;
+        int uploads = 0;
+        for (std::size_t i = seen; i < requests.size(); ++i) {
+            EXPECT_EQ(requests[i].protocol, c.protocol) << requests[i].path;
+            EXPECT_EQ(requests[i].status, 200) << requests[i].path;
+            connections.insert(requests[i].connection);
+            uploads += requests[i].path == "/php/uploadC.php";
+        }
+        seen = requests.size();
+        EXPECT_EQ(uploads, kFiles);
+        if (std::string(c.protocol) == "HTTP/2.0") {
+            EXPECT_EQ(connections.size(), 1u);
+        }
     }
-    EXPECT_EQ(uploads, kFiles);
-    EXPECT_EQ(connections.size(), 1u);
 }
 
 }  // namespace
