@@ -4,19 +4,19 @@
 // what was known by then.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/CliExitCodes.h"
 #include "testkit/ChildProcess.h"
 #include "testkit/DicomFiles.h"
+#include "testkit/HeldFile.h"
 #include "testkit/RawHttpServer.h"
 #include "testkit/TempFolder.h"
 #include "testkit/TerminalChild.h"
@@ -33,14 +33,17 @@ constexpr auto kLimit = std::chrono::seconds(60);
 struct Moment {
     const char* shown;      // output to wait for; null: none
     const char* request;    // the endpoint that stalls and is waited for; null: none
-    bool scanning = false;  // frozen while it holds one of the tree's first folders open
+    bool scanning = false;  // held inside the scan, at the large tree's first file
 };
 
-// The large tree under the study folder: enough folders that the scan is still at its first
-// ones for a while, and most of its files are still ahead of it there.
+// The large tree under the study folder: a scan that went on after Ctrl-C would find all its
+// files, while one held at its first file has only looked a few folders ahead (the scan keeps
+// only a few folders in hand beyond the one whose files it lists next).
 constexpr int kTreeFolders = 200;
 constexpr int kFilesPerFolder = 20;
 constexpr std::size_t kTreeFiles = std::size_t{kTreeFolders} * kFilesPerFolder;
+// The first file of the tree in the scan's order, which the DICOM filter opens to probe.
+constexpr const char kFirstTreeFile[] = "study/tree/d000/f00.dcm";
 
 struct CancelCase {
     const char* label;
@@ -112,29 +115,6 @@ protected:
         }
     }
 
-    // Freezes the program at a moment it looks at the first half of the tree (d000 to d099)
-    // before any request: the scan, which opens each file to probe it, is then provably running,
-    // with at least half the tree still ahead of it. Files are opened later to be sent too, but
-    // only once the service is reached.
-    bool FreezeInsideTheScan(TerminalChild& child) const {
-        const std::string firstHalf =
-            std::filesystem::canonical(tree.Path("study/tree")).string() + "/d0";
-        const auto deadline = std::chrono::steady_clock::now() + kLimit;
-        while (std::chrono::steady_clock::now() < deadline && child.Freeze()) {
-            const std::vector<std::string> paths = child.OpenPaths();
-            const auto starts = [&paths](const std::string& prefix) {
-                return std::any_of(paths.begin(), paths.end(), [&prefix](const std::string& p) {
-                    return p.rfind(prefix, 0) == 0;
-                });
-            };
-            if (starts(firstHalf) && !starts("socket:")) {
-                return true;
-            }
-            child.Thaw();
-        }
-        return false;
-    }
-
     // What the report's folder holds beside the report.
     std::vector<std::string> Leftovers() const {
         std::vector<std::string> names;
@@ -156,12 +136,17 @@ TEST_P(CliCancelTest, EndsWithEightAndItsReport) {
     if (c.moment.request != nullptr) {
         server.SetAnswer(c.moment.request, Reply::Fault(Action::Stall));
     }
+    // Held from before the program starts. The DICOM filter has the scan open each file to
+    // probe it, and files are opened to be sent only once the scan is over: the first open of
+    // the file is the scan's, which waits there with the whole tree still ahead of it.
+    std::optional<HeldFile> first;
     if (c.moment.scanning) {
         MakeLargeTree();
+        first.emplace(tree.Path(kFirstTreeFile));
     }
     TerminalChild child(Arguments(c), Environment(c));
     if (c.moment.scanning) {
-        ASSERT_TRUE(FreezeInsideTheScan(child)) << child.Output();
+        ASSERT_EQ(first->WaitForOpener(kLimit), child.Pid()) << child.Output();
     }
     if (c.moment.shown != nullptr) {
         ASSERT_TRUE(child.WaitForOutput(c.moment.shown, kLimit)) << child.Output();
@@ -171,13 +156,10 @@ TEST_P(CliCancelTest, EndsWithEightAndItsReport) {
     }
     Interrupt(child, c.signal);
     if (c.moment.scanning) {
-        // The terminal turns the keystroke into the signal on its own time: it is waited for.
-        const auto deadline = std::chrono::steady_clock::now() + kLimit;
-        while (!child.SignalPending(c.signal) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::yield();
-        }
-        ASSERT_TRUE(child.SignalPending(c.signal));
-        child.Thaw();
+        // The terminal turns the keystroke into the signal on its own time, and echoes it once
+        // the signal is sent: only then does the scan go on.
+        ASSERT_TRUE(child.WaitForOutput("^C", kLimit)) << child.Output();
+        first->Release();
     }
     if (c.second != nullptr) {
         ASSERT_TRUE(child.WaitForOutput(c.second, kLimit)) << child.Output();

@@ -23,6 +23,9 @@ public:
     bool WaitForOutput(const std::string& text, std::chrono::seconds limit);
     const std::string& Output() const { return m_output; }
 
+    // Its process id, to tell it among the processes the system names.
+    pid_t Pid() const { return m_pid; }
+
     void Type(const std::string& keys);
     // Sends it a signal, as another program (a job scheduler's SIGTERM) would.
     void Signal(int signal);
