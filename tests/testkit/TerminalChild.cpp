@@ -10,8 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -73,7 +71,7 @@ TerminalChild::TerminalChild(const std::vector<std::string>& argv,
 }
 
 TerminalChild::~TerminalChild() {
-    if (m_pid > 0 && !m_ended) {
+    if (m_pid > 0) {
         ::kill(m_pid, SIGKILL);
         ::waitpid(m_pid, nullptr, 0);
     }
@@ -107,65 +105,12 @@ void TerminalChild::Type(const std::string& keys) {
 }
 
 void TerminalChild::Signal(int signal) {
-    if (m_pid > 0 && !m_ended) {
+    if (m_pid > 0) {
         ::kill(m_pid, signal);
     }
 }
 
-bool TerminalChild::Freeze() {
-    if (m_pid <= 0 || m_ended) {
-        return false;
-    }
-    ::kill(m_pid, SIGSTOP);
-    int status = 0;
-    while (::waitpid(m_pid, &status, WUNTRACED) < 0 && errno == EINTR) {
-    }
-    if (WIFSTOPPED(status)) {
-        return true;
-    }
-    m_ended = true;
-    m_status = status;
-    return false;
-}
-
-void TerminalChild::Thaw() {
-    Signal(SIGCONT);
-}
-
-bool TerminalChild::SignalPending(int signal) const {
-    std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        // Signals sent to the process (ShdPnd) or to one of its threads (SigPnd), as hex masks.
-        if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0) {
-            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-            if ((mask >> (signal - 1)) & 1U) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-std::vector<std::string> TerminalChild::OpenPaths() const {
-    std::vector<std::string> paths;
-    std::error_code error;
-    const std::string fds = "/proc/" + std::to_string(m_pid) + "/fd";
-    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
-        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
-        if (!error) {
-            paths.push_back(target.string());
-        }
-    }
-    return paths;
-}
-
 int TerminalChild::Wait(std::chrono::seconds limit) {
-    if (m_ended) {
-        m_pid = -1;
-        m_ended = false;
-        return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : 128 + WTERMSIG(m_status);
-    }
     const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
     while (m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == 0) {

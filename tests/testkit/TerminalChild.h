@@ -30,16 +30,6 @@ public:
     // Sends it a signal, as another program (a job scheduler's SIGTERM) would.
     void Signal(int signal);
 
-    // Stops it (SIGSTOP) and waits until it stands still, so that what it holds can be looked at
-    // while nothing changes; false when it ended instead (Wait then says how).
-    bool Freeze();
-    // Lets a frozen program go on; the signals sent to it meanwhile reach it now.
-    void Thaw();
-    // Whether the signal waits to reach it (while it is frozen, say); read from Linux's /proc.
-    bool SignalPending(int signal) const;
-    // The paths of the files and folders it holds open now (read from Linux's /proc).
-    std::vector<std::string> OpenPaths() const;
-
     // Waits for it to end: its exit code, 128 + the signal's number when a signal ended it, or
     // -1 when the limit passed (it is killed then).
     int Wait(std::chrono::seconds limit);
@@ -51,8 +41,6 @@ public:
 
 private:
     pid_t m_pid = -1;
-    bool m_ended = false;  // Freeze found it ended: m_status says how
-    int m_status = 0;
     int m_master = -1;
     int m_terminal = -1;  // the program's side, held open to read its settings after it ends
     std::string m_output;
