@@ -1,6 +1,7 @@
 #include "upload/ConcurrencyControl.h"
 
 #include <algorithm>
+#include <cmath>
 
 ConcurrencyControl::ConcurrencyControl() : ConcurrencyControl(Tuning{}) {}
 
@@ -22,8 +23,9 @@ void ConcurrencyControl::FileStarted(Clock::time_point now) {
 }
 
 void ConcurrencyControl::FileEnded(Clock::time_point now, Clock::time_point started, bool sent) {
-    // The ending file still counts: a level is full when every lane was busy until it ended.
-    if (m_inFlight < m_level) {
+    // The ending file still counts: a level is full when every lane was busy until it ended. In
+    // the slow start the level grows under the lanes; the room it makes is not theirs to fill yet.
+    if (m_inFlight < m_measureLevel) {
         m_full = false;
     }
     m_inFlight = std::max(m_inFlight - 1, 0);
@@ -42,10 +44,17 @@ void ConcurrencyControl::FileEnded(Clock::time_point now, Clock::time_point star
         return;
     }
     if (sent) {
+        m_shortest = std::min(m_shortest, now - started);
         ++m_sent;
+        if (m_slowStart && m_full) {
+            // Each file sent makes room for one more, up to twice the level the measure began
+            // with: the level doubles in about one file's time, as no measure waits to judge it.
+            m_level = std::min({m_level + 1, m_measureLevel * 2, m_tuning.highest});
+        }
     }
     const Clock::duration span = now - m_measureFrom;
-    if (m_sent < std::max(m_level * m_tuning.filesPerLevel, m_tuning.fewestFiles) ||
+    const int filesPerLevel = m_slowStart ? 1 : m_tuning.filesPerLevel;
+    if (m_sent < std::max(m_measureLevel * filesPerLevel, m_tuning.fewestFiles) ||
         span < m_tuning.shortestSpan) {
         return;
     }
@@ -69,8 +78,10 @@ void ConcurrencyControl::ServiceBusy(Clock::time_point now,
 
 void ConcurrencyControl::StartMeasure(Clock::time_point now) {
     m_measuring = true;
+    m_measureLevel = m_level;
     m_changedAt = now;
-    m_oldLeft = m_inFlight;
+    // The slow start measures while its level grows: the files of the levels before belong to it.
+    m_oldLeft = m_slowStart ? 0 : m_inFlight;
     m_measureFrom = now;
     m_sent = 0;
     m_full = true;
@@ -86,20 +97,20 @@ void ConcurrencyControl::Judge(double rate, bool full) {
         // The engine had no more files to start, or a hold kept them back: nothing to learn.
         return;
     }
+    if (m_slowStart) {
+        m_bestRate = std::max(m_bestRate, rate);
+        if (before && rate < *before * (1 + m_tuning.growth)) {
+            EndSlowStart();
+        }
+        return;
+    }
     if (judgingRaise && before) {
         if (rate >= *before * (1 + m_tuning.growth)) {
             m_holdNext = m_tuning.holdMeasures;
             Raise();
             return;
         }
-        // More files in flight brought too little: the link or the service is the limit. Each
-        // further try that shows it again waits twice as long, since a try above the limit
-        // costs while it lasts.
-        m_level = m_before;
-        m_doubling = false;
-        m_compare.reset();  // the next measure is at the old level again
-        m_holdLeft = m_holdNext;
-        m_holdNext = std::min(m_holdNext * 2, m_tuning.holdMeasures * kLongestHoldFactor);
+        TakeBack(m_before);
         return;
     }
     if (before && rate <= *before * (1 - m_tuning.fall)) {
@@ -114,8 +125,36 @@ void ConcurrencyControl::Judge(double rate, bool full) {
     Raise();
 }
 
+// The growth during the last measure brought too little. Files take a while to end, so a rate
+// lags the level that a climb of a doubling per measure has reached: the level goes back to
+// what the best rate seen needs in flight (that rate times the shortest time a file took, and
+// half again for the unevenness of the files), never above the level that measure began with
+// and never below half of it, the level whose growth was still seen to pay. Files that share a
+// link end later the more of them are in flight, so the rates of a climb understate the link:
+// large files would otherwise come back to too few. At the highest level nothing grew, so
+// nothing is taken back.
+void ConcurrencyControl::EndSlowStart() {
+    if (m_measureLevel >= m_tuning.highest) {
+        m_slowStart = false;
+        return;
+    }
+    const double needed = 1.5 * m_bestRate * std::chrono::duration<double>(m_shortest).count();
+    TakeBack(std::clamp(static_cast<int>(std::ceil(std::min<double>(needed, m_measureLevel))),
+                        std::max(m_tuning.lowest, m_measureLevel / 2), m_measureLevel));
+}
+
+// More files in flight brought too little: the link or the service is the limit. Each further
+// try that shows it again waits twice as long, since a try above the limit costs while it lasts.
+void ConcurrencyControl::TakeBack(int level) {
+    m_level = level;
+    m_slowStart = false;
+    m_compare.reset();  // the next measure is at the old level again
+    m_holdLeft = m_holdNext;
+    m_holdNext = std::min(m_holdNext * 2, m_tuning.holdMeasures * kLongestHoldFactor);
+}
+
 void ConcurrencyControl::Raise() {
-    int next = m_doubling ? m_level * 2 : m_level + std::max(1, m_level / 4);
+    int next = m_level + std::max(1, m_level / 4);
     if (m_ceiling > 0) {
         // Stay a little below the level that last brought failures; only after a long calm, try
         // past it again by one step, as the service may have been busy with others then.
@@ -147,7 +186,7 @@ void ConcurrencyControl::Cut(Clock::time_point now) {
     m_startsSinceCut = 0;
     m_measuresSinceCut = 0;
     m_ceiling = m_level;
-    m_doubling = false;
+    m_slowStart = false;
     m_justRaised = false;
     m_level = std::max(m_tuning.lowest, m_level / 2);
     m_compare.reset();

@@ -10,12 +10,17 @@
 // fits both, so the number is found while the files go, by watching how many files per second
 // end sent:
 //
-//  - It starts at `initial` and doubles after every measure in which the rate of sent files grew
-//    by `growth` or more.
-//  - Once a raise brings too little, it goes back to the level before it and holds there for
-//    `holdMeasures` measures; then it tries a step of a quarter more, kept only when that grows
-//    the rate again. Each step in a row that brings too little doubles the hold after it, up to
-//    8 times `holdMeasures`.
+//  - It starts at `initial`, in a slow start like TCP's: every file sent makes room for one more,
+//    up to twice the level the measure under way began with, so that the level doubles in about
+//    one file's time while the rate of sent files grows by `growth` or more from one measure to
+//    the next.
+//  - Once the growth during a measure brings too little, the slow start ends. Its rates lag a
+//    level that climbs this fast, so the level goes back to what the best rate seen
+//    needs in flight (that rate times the shortest time a file took, and half again), between
+//    half the level that measure began with and all of it; at `highest` it stays. It holds
+//    there for `holdMeasures` measures; then it tries a step of a quarter more, kept only when
+//    that grows the rate again. Each step in a row that brings too little doubles the hold after
+//    it, up to 8 times `holdMeasures`.
 //  - When the rate falls by `fall` or more at an unchanged level, it lowers the level by a
 //    quarter.
 //  - A request that fails at the transport level (refused, reset, timed out) or with a server
@@ -26,12 +31,16 @@
 //    that were under way before a cut do not cut again: another cut needs as many new files
 //    started as the level allows.
 //
-// A measure begins when the last file started before the level last changed has ended (a file
-// stalled then delays it until it ends or fails), and counts files sent until it has at least
-// max(`filesPerLevel` x level, `fewestFiles`) and spans at least `shortestSpan`: files started
-// together end together, so a shorter measure would see their rhythm more than their rate.
+// After the slow start, a measure begins when the last file started before the level last changed
+// has ended (a file stalled then delays it until it ends or fails), and counts files sent until it
+// has at least max(`filesPerLevel` x level, `fewestFiles`) and spans at least `shortestSpan`:
+// files started together end together, so a shorter measure would see their rhythm more than
+// their rate. In the slow start a measure follows the one before at once, and one level's worth
+// of files (the level it began with) is enough: it judges a level that is still growing, where a
+// wait and a second level's worth would cost the time the slow start is there to save.
 // A measure in which the engine did not keep the level full (the end of the list, a hold) says
-// nothing of the level: it only becomes the rate to compare the next one with.
+// nothing of the level: it only becomes the rate to compare the next one with, and in the slow
+// start the level does not grow during it.
 //
 // Pure rules with the time passed in and no lock: the engine calls it under its own lock.
 //
@@ -59,6 +68,7 @@ public:
         double growth = 0.05;   // a raise is kept when the rate grows by this share or more
         double fall = 0.20;     // an unchanged level is lowered when the rate falls by this share
         int filesPerLevel = 2;  // a measure counts at least this many files per file in flight
+                                // (one in the slow start)
         int fewestFiles = 8;
         Clock::duration shortestSpan = std::chrono::milliseconds(200);
         int holdMeasures = 3;
@@ -87,6 +97,8 @@ public:
 private:
     void StartMeasure(Clock::time_point now);
     void Judge(double rate, bool full);
+    void EndSlowStart();
+    void TakeBack(int level);
     void Raise();
     void Cut(Clock::time_point now);
 
@@ -95,7 +107,7 @@ private:
     int m_inFlight = 0;
     Clock::time_point m_holdUntil{};
 
-    bool m_doubling = true;           // until a raise brings too little, or a cut
+    bool m_slowStart = true;          // until growth brings too little, or a cut
     bool m_justRaised = false;        // the measure under way judges a raise
     int m_before = 0;                 // the level before that raise
     std::optional<double> m_compare;  // files per second of the last measure, if comparable
@@ -108,8 +120,13 @@ private:
     int m_measuresSinceCut = 0;
     static constexpr int kCeilingHoldFactor = 8;
 
+    // What the slow start has seen, to know where to end it.
+    double m_bestRate = 0;                                // files per second, its best measure
+    Clock::duration m_shortest = Clock::duration::max();  // the quickest file sent
+
     // The measure under way.
     bool m_measuring = false;
+    int m_measureLevel = 0;           // the level it began with
     Clock::time_point m_changedAt{};  // files started before this are of the level before
     int m_oldLeft = 0;                // of those, the ones still in flight
     Clock::time_point m_measureFrom{};

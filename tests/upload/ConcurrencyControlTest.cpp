@@ -60,6 +60,7 @@ struct Link {
 
 struct Outcome {
     double filesPerSecond = 0;  // over the second half of the files
+    double wholeRun = 0;        // files per second over the whole run, the climb included
     std::vector<int> levels;    // each level the control chose, in order
     int refused = 0;            // 503 answers, each of which sends its file again later
 };
@@ -113,6 +114,7 @@ Outcome Drive(ConcurrencyControl& control, const Link& link, int files, double j
         }
     }
     run.filesPerSecond = (files - files / 2) / std::chrono::duration<double>(now - halfway).count();
+    run.wholeRun = files / std::chrono::duration<double>(now - t0).count();
     return run;
 }
 
@@ -166,6 +168,37 @@ INSTANTIATE_TEST_SUITE_P(Links, ConcurrencyControlLinkTest, testing::ValuesIn(kL
                              return std::string(info.param.name);
                          });
 
+struct ShortRunCase {
+    const char* name;
+    Link link;
+    int files;
+    double share;  // of the best rate at up to 64 in flight, over the whole run
+};
+
+// Runs so short that the climb from a few files in flight is most of them: small files far away
+// want 64 at once, and 300 of them are sent in two dozen round trips at that level.
+const ShortRunCase kShortRunCases[] = {
+    {"SmallFilesAt50ms", {0.050, 16}, 300, 0.42},
+    {"SmallFilesAt50msSoft", {0.050, 16, true}, 300, 0.5},
+    {"MediumFilesAt50ms", {0.050, 128}, 300, 0.93},
+    {"LargeFilesAt150ms", {0.150, 512}, 300, 0.95},
+};
+
+class ConcurrencyControlShortRunTest : public testing::TestWithParam<ShortRunCase> {};
+
+TEST_P(ConcurrencyControlShortRunTest, ClimbsWithinAFewRoundTrips) {
+    const ShortRunCase& c = GetParam();
+    ConcurrencyControl control;
+    const Outcome run = Drive(control, c.link, c.files);
+    SCOPED_TRACE("levels: " + Levels(run.levels));
+    EXPECT_GE(run.wholeRun, c.share * c.link.BestRate(64));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ConcurrencyControlShortRunTest, testing::ValuesIn(kShortRunCases),
+                         [](const testing::TestParamInfo<ShortRunCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST(ConcurrencyControlTest, BacksOffToWhatAServiceAccepts) {
     // Small files far away would want 64 at once; the service answers 503 past 16.
     Link link{0.150, 16};
@@ -190,15 +223,41 @@ TEST(ConcurrencyControlTest, StartsWithAFewAndWaitsForRoom) {
     EXPECT_TRUE(control.MayStart(t0 + milliseconds(10)));
 }
 
-TEST(ConcurrencyControlTest, DoublesWhileTheRateGrowsAndTakesBackARaiseThatBringsNothing) {
-    // Each doubling up to 16 pays, the one past it brings under a tenth (no jitter: exact).
-    // 64 KiB files at 50 ms on a link that carries 15 of them in two round trips: the 16th
-    // fills it.
+TEST(ConcurrencyControlTest, InTheSlowStartEachFileSentMakesRoomForOneMoreUpToADoubling) {
+    ConcurrencyControl control;
+    for (int i = 0; i < 4; ++i) {
+        control.FileStarted(t0);
+    }
+    // Each file sent is followed by two starts, as the engine fills the room at once.
+    const Clock::time_point first = t0 + milliseconds(100);
+    for (int i = 0; i < 4; ++i) {
+        control.FileEnded(first, t0, true);
+        EXPECT_EQ(control.Level(), 5 + i);
+        while (control.MayStart(first)) {
+            control.FileStarted(first);
+        }
+    }
+    // The measure under way began at 4 and has not counted its files yet: no more room.
+    control.FileEnded(first + milliseconds(50), first, true);
+    EXPECT_EQ(control.Level(), 8);
+}
+
+TEST(ConcurrencyControlTest, ClimbsWhileTheRateGrowsAndTakesBackGrowthThatBringsNothing) {
+    // 64 KiB files at 50 ms on a link that carries 15 of them in two round trips: the 16th fills
+    // it (no jitter: exact). The climb outruns the rates, which lag it by a file's time; once they
+    // stop growing it gives back at least the last doubling, but keeps what fills the link.
     const Link link{0.050, 64, false, 64 * 1024 * 8 / (0.100 / 15) / 1e6};
     ConcurrencyControl control;
     const Outcome run = Drive(control, link, 600, 0);
-    ASSERT_GE(run.levels.size(), 5u) << Levels(run.levels);
-    EXPECT_EQ(Levels({run.levels.begin(), run.levels.begin() + 5}), "4 8 16 32 16");
+    SCOPED_TRACE("levels: " + Levels(run.levels));
+    const auto peak = std::max_element(run.levels.begin(), run.levels.end());
+    ASSERT_NE(peak + 1, run.levels.end());
+    for (auto level = run.levels.begin(); level != peak; ++level) {
+        EXPECT_EQ(*(level + 1), *level + 1) << "one more per file sent";
+    }
+    EXPECT_GT(*peak, 16);
+    EXPECT_LE(*(peak + 1), (*peak + 1) / 2);
+    EXPECT_GE(*(peak + 1), 16);
 }
 
 TEST(ConcurrencyControlTest, ALevelTheEngineCannotFillIsNotRaised) {
