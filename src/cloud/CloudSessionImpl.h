@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <set>
@@ -47,6 +48,11 @@ public:
     bool SpeaksOnlyHttp11(const std::string& origin) const;
     void NoteSpeaksOnlyHttp11(const std::string& origin);
 
+    // HTTP/2 connections the service ended gracefully (GOAWAY without an error): the streams it
+    // had not processed by then go again on a new connection, whatever may otherwise be resent.
+    void NoteGracefulGoaway() { ++m_gracefulGoaways; }
+    std::uint64_t GracefulGoaways() const { return m_gracefulGoaways.load(); }
+
 private:
     static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self);
     static void Unlock(CURL*, curl_lock_data data, void* self);
@@ -64,6 +70,7 @@ private:
     // The pinned threads, each with the handle of its last answered request (else null).
     std::map<std::thread::id, CurlEasy> m_pinned;
 
+    std::atomic<std::uint64_t> m_gracefulGoaways{0};
     mutable std::mutex m_originsLock;
     std::set<std::string> m_http11Origins;
 

@@ -21,6 +21,10 @@ inline constexpr const char* kRequestCancelled = "Request cancelled";
 // A try whose kept-alive connection was dead, which the transport made again on a fresh one.
 inline constexpr const char* kSentAgainByTransport =
     "the kept connection closed before an answer; sent again on a fresh one";
+// An HTTP/2 stream the service refused unprocessed (as a server does past its requests per
+// connection), sent again on a new connection.
+inline constexpr const char* kRefusedStreamSentAgain =
+    "the service refused the stream without processing it; sent again on a new connection";
 
 // The causes put after a fixed text ("Failed to connect to the Norvane Cloud: ...").
 inline constexpr const char* kAnsweredHttp = "the service answered HTTP ";  // then the status

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string_view>
 
 #include "cloud/Boundary.h"
 #include "cloud/CloudSessionImpl.h"
@@ -118,6 +119,7 @@ private:
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
     static int OnTick(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     static int OnSeek(void* self, curl_off_t offset, int origin);
+    static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self);
 
     CloudSession& m_session;
     std::string m_url;
@@ -138,6 +140,12 @@ private:
     std::exception_ptr m_failure;
     std::string m_answer;
     bool m_answerCut = false;  // the answer passed its cap and the transfer was ended there
+    // The service refused the HTTP/2 stream unprocessed, and curl is about to send it again.
+    bool m_refusedStream = false;
+    // The session's count of connections ended gracefully when this try began: a try cut by such
+    // an end went on a stream the service had not processed.
+    std::uint64_t m_goawaysAtStart = 0;
+    bool m_onHttp2 = false;  // the try may be an HTTP/2 stream
     char m_errorText[CURL_ERROR_SIZE] = {};
 };
 
@@ -187,6 +195,12 @@ void FormPostClient::Request::Configure(CURL* h, const CurlSlist& headers, bool 
         // the connection under way to say which rather than opening one of its own.
         SetOption(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
         SetOption(h, CURLOPT_PIPEWAIT, 1L);
+        // A server past its requests per connection refuses the streams above its last one
+        // unprocessed, and curl sends them again on a new connection, rewinding the body. curl
+        // says why only in its notes, so those are read for that alone.
+        SetOption(h, CURLOPT_VERBOSE, 1L);
+        SetOption(h, CURLOPT_DEBUGFUNCTION, &Request::OnDebug);
+        SetOption(h, CURLOPT_DEBUGDATA, self);
     } else {
         SetOption(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     }
@@ -225,7 +239,7 @@ void FormPostClient::Request::Configure(CURL* h, const CurlSlist& headers, bool 
         // Without a way to rewind, curl cannot send the body again on a fresh connection when
         // a kept-alive one turns out dead after the send: it fails the request instead. So the
         // callback is there only when the caller allows it (see AllowResends), and it counts.
-        if (m_resendsAllowed > 0) {
+        if (m_resendsAllowed > 0 || route.http2) {
             SetOption(h, CURLOPT_SEEKFUNCTION, &Request::OnSeek);
             SetOption(h, CURLOPT_SEEKDATA, self);
         }
@@ -280,6 +294,9 @@ std::unique_ptr<FormPostResponse> FormPostClient::Request::Send(
 long FormPostClient::Request::PerformOnce(CURL* h, Route route) {
     m_failure = nullptr;
     m_answerCut = false;
+    m_refusedStream = false;
+    m_onHttp2 = route.http2;
+    m_goawaysAtStart = m_session.GetImpl().GracefulGoaways();
     m_errorText[0] = '\0';
     m_tryStart = std::chrono::steady_clock::now();
     const CURLcode code =
@@ -406,18 +423,50 @@ size_t FormPostClient::Request::OnWrite(char* data, size_t size, size_t count, v
     }
 }
 
+int FormPostClient::Request::OnDebug(CURL*, curl_infotype type, char* data, size_t size,
+                                     void* self) {
+    if (type != CURLINFO_TEXT) {
+        return 0;
+    }
+    auto* request = static_cast<Request*>(self);
+    const std::string_view note(data, size);
+    if (note.rfind("REFUSED_STREAM", 0) == 0) {
+        request->m_refusedStream = true;
+    }
+    // A graceful end of the connection: the streams above its last one were not processed.
+    // (curl 7.88 spells it "recveived".)
+    if ((note.rfind("received GOAWAY, error=0,", 0) == 0 ||
+         note.rfind("recveived GOAWAY, error=0,", 0) == 0)) {
+        request->m_session.GetImpl().NoteGracefulGoaway();
+    }
+    return 0;
+}
+
 int FormPostClient::Request::OnSeek(void* self, curl_off_t offset, int origin) {
     auto* request = static_cast<Request*>(self);
-    if (offset != 0 || origin != SEEK_SET || request->m_resends >= request->m_resendsAllowed) {
+    // A stream refused unprocessed, or cut when the service ended its connection gracefully,
+    // never arrived: it goes again whatever the caller allows, and is not one of its tries.
+    // Anything else may have arrived.
+    const bool refused = request->m_onHttp2 && (request->m_refusedStream ||
+                                                request->m_session.GetImpl().GracefulGoaways() !=
+                                                    request->m_goawaysAtStart);
+    request->m_refusedStream = false;
+    if (offset != 0 || origin != SEEK_SET ||
+        (!refused && request->m_resends >= request->m_resendsAllowed)) {
         return CURL_SEEKFUNC_CANTSEEK;
     }
     try {
-        ++request->m_resends;
-        if (request->m_resent != nullptr) {
-            ++*request->m_resent;
+        if (!refused) {
+            ++request->m_resends;
+            if (request->m_resent != nullptr) {
+                ++*request->m_resent;
+            }
         }
-        request->Observe(0, cloudtext::kSentAgainByTransport, request->m_tryStart);
+        request->Observe(
+            0, refused ? cloudtext::kRefusedStreamSentAgain : cloudtext::kSentAgainByTransport,
+            request->m_tryStart);
         request->m_tryStart = std::chrono::steady_clock::now();
+        request->m_goawaysAtStart = request->m_session.GetImpl().GracefulGoaways();
         request->m_body.Rewind();
         return CURL_SEEKFUNC_OK;
     } catch (...) {

@@ -22,7 +22,8 @@ constexpr int kFiles = 40;
 
 class CliHttp2Test : public ::testing::Test {
 protected:
-    CliHttp2Test() {
+    explicit CliHttp2Test(int requestsPerConnection = 1000)
+        : requestsPerConnection(requestsPerConnection) {
         for (int i = 1; i <= kFiles; ++i) {
             tree.WriteFile("study/IM" + std::to_string(i) + ".dcm", DicomLikeBytes());
         }
@@ -43,12 +44,13 @@ protected:
             args, {"XDG_CONFIG_HOME=" + tree.Path("home/config"), "HOME=" + tree.Path("home")});
     }
 
+    const int requestsPerConnection;
     TestCertificates certs;
     TempFolder tree;
     const int port = NginxFront::FreePort();
     // The service names nginx as the address to send the files to.
     ServiceProcess service{{}, {"--real-address", NginxFront::UrlAt(port)}};
-    NginxFront front{port, service.Port(), certs};
+    NginxFront front{port, service.Port(), certs, requestsPerConnection};
 };
 
 // By default the files go as streams of one connection; with --http1.1 over HTTP/1.1, as before.
@@ -82,6 +84,26 @@ TEST_F(CliHttp2Test, TheFilesGoAsStreamsOfOneConnectionUnlessHttp11IsAskedFor) {
             EXPECT_EQ(connections.size(), 1u);
         }
     }
+}
+
+// A service that ends each connection after a few requests refuses the streams still coming on it
+// unprocessed; they go again on the next connection, registrations too, and every file is sent
+// and registered once.
+class CliHttp2ShortConnectionsTest : public CliHttp2Test {
+protected:
+    CliHttp2ShortConnectionsTest() : CliHttp2Test(15) {}
+};
+
+TEST_F(CliHttp2ShortConnectionsTest, RefusedStreamsGoAgainOnTheNextConnection) {
+    const ProgramRun run = Upload({"--parallel", "16"});
+
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(RegistrationsUnder(service, AccessCodeIn(run.out)), kFiles);
+    std::set<long> connections;
+    for (const NginxFront::Logged& request : front.Requests()) {
+        connections.insert(request.connection);
+    }
+    EXPECT_GT(connections.size(), 3u);
 }
 
 }  // namespace

@@ -31,12 +31,14 @@ bool Accepts(int port) {
 
 }  // namespace
 
-NginxFront::NginxFront(int port, int servicePort, const TestCertificates& certs) : m_port(port) {
+NginxFront::NginxFront(int port, int servicePort, const TestCertificates& certs,
+                       int requestsPerConnection)
+    : m_port(port) {
     if (port <= 0 || !certs.Made()) {
         m_error = "no port or no certificates for nginx";
         return;
     }
-    WriteConfig(servicePort, certs);
+    WriteConfig(servicePort, certs, requestsPerConnection);
     // Debian puts it where a user's PATH may not look.
     const std::string program =
         ::access("/usr/sbin/nginx", X_OK) == 0 ? "/usr/sbin/nginx" : "nginx";
@@ -80,7 +82,8 @@ int NginxFront::FreePort() {
 
 // In the foreground (so that stopping the master stops it), one worker, every path it writes
 // inside the prefix, bodies of any size, and a log line per request that says how it came.
-void NginxFront::WriteConfig(int servicePort, const TestCertificates& certs) const {
+void NginxFront::WriteConfig(int servicePort, const TestCertificates& certs,
+                             int requestsPerConnection) const {
     const std::string prefix = m_prefix.Root();
     std::ostringstream conf;
     // Run as root, nginx would hand its worker to "nobody", who may not write into the prefix.
@@ -99,6 +102,7 @@ void NginxFront::WriteConfig(int servicePort, const TestCertificates& certs) con
          << "  uwsgi_temp_path " << prefix << "/uwsgi;\n"
          << "  scgi_temp_path " << prefix << "/scgi;\n"
          << "  client_max_body_size 0;\n"
+         << "  keepalive_requests " << requestsPerConnection << ";\n"
          << "  server {\n"
          << "    listen 127.0.0.1:" << m_port << " ssl http2;\n"
          << "    ssl_certificate " << certs.CertFile() << ";\n"

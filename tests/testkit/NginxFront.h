@@ -23,7 +23,10 @@
 
 class NginxFront {
 public:
-    NginxFront(int port, int servicePort, const TestCertificates& certs);
+    // After `requestsPerConnection` requests nginx ends a connection; over HTTP/2 it then refuses
+    // the streams above its last one unprocessed.
+    NginxFront(int port, int servicePort, const TestCertificates& certs,
+               int requestsPerConnection = 1000);
     ~NginxFront();
     NginxFront(const NginxFront&) = delete;
     NginxFront& operator=(const NginxFront&) = delete;
@@ -48,7 +51,8 @@ public:
     std::vector<Logged> Requests() const;
 
 private:
-    void WriteConfig(int servicePort, const TestCertificates& certs) const;
+    void WriteConfig(int servicePort, const TestCertificates& certs,
+                     int requestsPerConnection) const;
     bool WaitUntilListening() const;
 
     TempFolder m_prefix;
