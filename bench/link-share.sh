@@ -137,8 +137,11 @@ cell() {
   front=${service_url##*:}
   if [ "$target" != direct ]; then
     local plain tls
+    # Nothing listens on the ports yet, so two picks may meet: each differs from those before.
     plain=$(free_port)
+    while [ "$plain" = "$proxy_port" ]; do plain=$(free_port); done
     tls=$(free_port)
+    while [ "$tls" = "$plain" ] || [ "$tls" = "$proxy_port" ]; do tls=$(free_port); done
     start_nginx "$front" "$plain" "$tls"
     front=$plain
     [ "$target" = nginx-h2 ] && front=$tls

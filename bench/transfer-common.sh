@@ -65,9 +65,13 @@ ours() {
   local url=$1 folder=$2 start
   shift 2
   start=$(now)
+  # A run that did not send every file has no figure: its time says nothing of the link.
   /usr/bin/time -f %M -o "$work/peak" \
-    "$upload_bin" --no-settings --service-url "$url" --folder "$folder" --quiet "$@" >"$work/out"
-  grep -q "^Access code: " "$work/out" || { echo "cirrolift-upload failed" >&2; exit 1; }
+    "$upload_bin" --no-settings --service-url "$url" --folder "$folder" --quiet "$@" \
+    >"$work/out" 2>"$work/err" || {
+    echo "cirrolift-upload failed: $(tail -n 3 "$work/err")" >&2
+    exit 1
+  }
   elapsed "$start"
 }
 
