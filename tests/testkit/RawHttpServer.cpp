@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -422,7 +423,16 @@ bool RawHttpServer::SendReply(int fd, const Reply& reply) {
         }
         return true;
     }
-    return SendAll(fd, head + reply.body) && reply.action != Action::RespondAndClose;
+    if (reply.action == Action::RespondAndClose) {
+        // The answer and the end of the connection leave together, so that no client can read
+        // the answer and still find the connection open for its next request.
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+        SendAll(fd, head + reply.body);
+        shutdown(fd, SHUT_WR);
+        return false;
+    }
+    return SendAll(fd, head + reply.body);
 }
 
 std::string FormValue(const std::string& body, const std::string& name) {
