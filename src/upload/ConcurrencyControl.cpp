@@ -5,9 +5,21 @@
 
 ConcurrencyControl::ConcurrencyControl() : ConcurrencyControl(Tuning{}) {}
 
-ConcurrencyControl::ConcurrencyControl(const Tuning& tuning)
+namespace {
+
+int LeapLevel(const ConcurrencyControl::Tuning& tuning, std::uint64_t bytesPerFile) {
+    const std::uint64_t bySize = bytesPerFile > 0 ? tuning.initialBytes / bytesPerFile : 0;
+    const auto highest = static_cast<std::uint64_t>(std::max(tuning.highest, 0));
+    const int wanted = static_cast<int>(std::min(bySize, highest));
+    return std::clamp(std::max(wanted, tuning.initial), tuning.lowest, tuning.highest);
+}
+
+}  // namespace
+
+ConcurrencyControl::ConcurrencyControl(const Tuning& tuning, std::uint64_t bytesPerFile)
     : m_tuning(tuning),
       m_level(std::clamp(tuning.initial, tuning.lowest, tuning.highest)),
+      m_leap(LeapLevel(tuning, bytesPerFile)),
       m_holdNext(tuning.holdMeasures) {}
 
 bool ConcurrencyControl::MayStart(Clock::time_point now) const {
@@ -53,13 +65,23 @@ void ConcurrencyControl::FileEnded(Clock::time_point now, Clock::time_point star
         }
     }
     const Clock::duration span = now - m_measureFrom;
-    const int filesPerLevel = m_slowStart ? 1 : m_tuning.filesPerLevel;
+    const int filesPerLevel = m_slowStart || m_justLowered ? 1 : m_tuning.filesPerLevel;
     if (m_sent < std::max(m_measureLevel * filesPerLevel, m_tuning.fewestFiles) ||
         span < m_tuning.shortestSpan) {
         return;
     }
     Judge(m_sent / std::chrono::duration<double>(span).count(), m_full);
     StartMeasure(now);
+}
+
+void ConcurrencyControl::RequestAnswered(Clock::time_point now) {
+    if (++m_answered == m_tuning.initial && m_slowStart && !m_cut && m_leap > m_level) {
+        // The first requests went, none refused: the service takes a few at once, and the level
+        // leaps to what the files' size asks for. The measures start afresh there.
+        m_level = m_leap;
+        m_leapt = true;
+        StartMeasure(now);
+    }
 }
 
 void ConcurrencyControl::RequestFailed(Clock::time_point now) {
@@ -90,9 +112,11 @@ void ConcurrencyControl::StartMeasure(Clock::time_point now) {
 void ConcurrencyControl::Judge(double rate, bool full) {
     const std::optional<double> before = m_compare;
     const bool judgingRaise = m_justRaised;
+    const bool judgingDescent = m_justLowered;
     ++m_measuresSinceCut;
     m_compare = rate;
     m_justRaised = false;
+    m_justLowered = false;
     if (!full) {
         // The engine had no more files to start, or a hold kept them back: nothing to learn.
         return;
@@ -101,6 +125,14 @@ void ConcurrencyControl::Judge(double rate, bool full) {
         m_bestRate = std::max(m_bestRate, rate);
         if (before && rate < *before * (1 + m_tuning.growth)) {
             EndSlowStart();
+        }
+        return;
+    }
+    if (judgingDescent) {
+        if (rate >= m_descentBasis * (1 - m_tuning.growth)) {
+            Lower(std::max(rate, m_descentBasis));
+        } else {
+            TakeBack(m_before);
         }
         return;
     }
@@ -133,14 +165,42 @@ void ConcurrencyControl::Judge(double rate, bool full) {
 // link end later the more of them are in flight, so the rates of a climb understate the link:
 // large files would otherwise come back to too few. At the highest level nothing grew, so
 // nothing is taken back.
+//
+// A leap was a guess from the files' size that no measure below it has checked: a service that
+// slows down when crowded sends fewer files per second the more are in flight, which no climb
+// from there shows. When the slow start ends without a level past the leap, and the files took
+// on average over `kCrowdedFactor` times as long as the quickest, they waited for each other (at
+// a full link or a crowded service), and fewer may send as many: the level descends by halves
+// to `initial`, each half kept while it sends as many files per second (within `growth`), and
+// the first that sends fewer goes back. Files that took about the quickest time at the leap's
+// level waited for round trips only, and fewer would send fewer.
 void ConcurrencyControl::EndSlowStart() {
+    const std::optional<double> last = m_compare;
     if (m_measureLevel >= m_tuning.highest) {
         m_slowStart = false;
+    } else {
+        const double needed = 1.5 * m_bestRate * std::chrono::duration<double>(m_shortest).count();
+        TakeBack(std::clamp(static_cast<int>(std::ceil(std::min<double>(needed, m_measureLevel))),
+                            std::max(m_tuning.lowest, m_measureLevel / 2), m_measureLevel));
+    }
+    // Files at the level of the leap took as long on average as the level over the rate.
+    const double quickest = std::chrono::duration<double>(m_shortest).count();
+    if (m_leapt && m_measureLevel <= m_leap && last && *last > 0 &&
+        m_measureLevel / *last > kCrowdedFactor * quickest) {
+        Lower(*last);
+    }
+}
+
+// Half the files in flight, judged by the next measure against `basis` files per second.
+void ConcurrencyControl::Lower(double basis) {
+    const int next = std::max({m_tuning.lowest, m_tuning.initial, m_level / 2});
+    if (next >= m_level) {
         return;
     }
-    const double needed = 1.5 * m_bestRate * std::chrono::duration<double>(m_shortest).count();
-    TakeBack(std::clamp(static_cast<int>(std::ceil(std::min<double>(needed, m_measureLevel))),
-                        std::max(m_tuning.lowest, m_measureLevel / 2), m_measureLevel));
+    m_before = m_level;
+    m_level = next;
+    m_justLowered = true;
+    m_descentBasis = basis;
 }
 
 // More files in flight brought too little: the link or the service is the limit. Each further
@@ -188,6 +248,7 @@ void ConcurrencyControl::Cut(Clock::time_point now) {
     m_ceiling = m_level;
     m_slowStart = false;
     m_justRaised = false;
+    m_justLowered = false;
     m_level = std::max(m_tuning.lowest, m_level / 2);
     m_compare.reset();
     m_holdLeft = m_holdNext = m_tuning.holdMeasures;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 // How many files to keep in flight when the person leaves the number to the program. Over a
@@ -10,17 +11,30 @@
 // fits both, so the number is found while the files go, by watching how many files per second
 // end sent:
 //
-//  - It starts at `initial`, in a slow start like TCP's: every file sent makes room for one more,
+//  - It starts at `initial`. Once that many requests have been answered with no failure, it
+//    leaps to as many files as carry `initialBytes` together (from the files' mean size), when
+//    that is more: a small file costs as many round trips as a large one and next to nothing on
+//    the link, so a run of small files that climbed from a few would spend most of its time
+//    climbing. Two mebibytes in flight are what a 100 Mbit/s link carries during a file's two
+//    round trips of 80 ms; on a slow uplink they are more than it needs, which costs a queue
+//    for a while, not speed, and the measures below correct. The first few requests go before
+//    the leap because each file in flight may be a connection of its own: a service that takes
+//    only a few connections, or answers 503 past a few, has then refused one of only a few.
+//  - It goes on in a slow start like TCP's: every file sent makes room for one more,
 //    up to twice the level the measure under way began with, so that the level doubles in about
 //    one file's time while the rate of sent files grows by `growth` or more from one measure to
 //    the next.
 //  - Once the growth during a measure brings too little, the slow start ends. Its rates lag a
 //    level that climbs this fast, so the level goes back to what the best rate seen
 //    needs in flight (that rate times the shortest time a file took, and half again), between
-//    half the level that measure began with and all of it; at `highest` it stays. It holds
-//    there for `holdMeasures` measures; then it tries a step of a quarter more, kept only when
-//    that grows the rate again. Each step in a row that brings too little doubles the hold after
-//    it, up to 8 times `holdMeasures`.
+//    half the level that measure began with and all of it; at `highest` it stays. After a leap
+//    that the climb did not pass, no measure has seen fewer files in flight: when the files
+//    there took over twice as long as the quickest, they waited for each other, and a service
+//    that slows down when crowded would send more with fewer. The level then halves while a half
+//    sends as many files per second (within `growth`), down to `initial`, and the first half
+//    that sends fewer goes back. It holds there for `holdMeasures` measures; then it tries a step
+//    of a quarter more, kept only when that grows the rate again. Each step in a row that brings
+//    too little doubles the hold after it, up to 8 times `holdMeasures`.
 //  - When the rate falls by `fall` or more at an unchanged level, it lowers the level by a
 //    quarter.
 //  - A request that fails at the transport level (refused, reset, timed out) or with a server
@@ -51,18 +65,20 @@
 //  - Call FileStarted(now) when a file starts and FileEnded(now, started, sent) exactly once for
 //    each started file when it ends, however it ends (sent, failed, cancelled), with the time
 //    that file's FileStarted was given.
-//  - Call RequestFailed(now) for every try that fails at the transport level or with a 5xx other
-//    than 503, and ServiceBusy(now, retryAfter) for every 429 or 503, retried or not. Answers that
-//    refuse one file (a 4xx) say nothing about the load and are not reported. A file that tries
-//    again waits for room under the level and then calls TryStarted().
-//  - After FileEnded, RequestFailed or ServiceBusy the level may have changed: wake lanes that
-//    wait for room. With a fixed number of transfers, do not use this class at all.
+//  - Call RequestAnswered(now) for every try answered with success (2xx), RequestFailed(now) for
+//    every try that fails at the transport level or with a 5xx other than 503, and
+//    ServiceBusy(now, retryAfter) for every 429 or 503, retried or not. Answers that refuse one
+//    file (a 4xx) say nothing about the load and are not reported. A file that tries again
+//    waits for room under the level and then calls TryStarted().
+//  - After any of these calls the level may have changed: wake lanes that wait for room. With a
+//  fixed number of transfers, do not use this class at all.
 class ConcurrencyControl {
 public:
     using Clock = std::chrono::steady_clock;
 
     struct Tuning {
         int initial = 4;
+        std::uint64_t initialBytes = 2 << 20;  // in flight after the leap
         int lowest = 1;
         int highest = 64;
         double growth = 0.05;   // a raise is kept when the rate grows by this share or more
@@ -76,7 +92,8 @@ public:
     };
 
     ConcurrencyControl();
-    explicit ConcurrencyControl(const Tuning& tuning);
+    // `bytesPerFile`: the mean size of the run's files, 0 when not known.
+    explicit ConcurrencyControl(const Tuning& tuning, std::uint64_t bytesPerFile = 0);
 
     // Files that may be in flight now.
     int Level() const { return m_level; }
@@ -91,6 +108,7 @@ public:
     void TryStarted() { ++m_startsSinceCut; }
     // `started` is the time the file's FileStarted was given.
     void FileEnded(Clock::time_point now, Clock::time_point started, bool sent);
+    void RequestAnswered(Clock::time_point now);
     void RequestFailed(Clock::time_point now);
     void ServiceBusy(Clock::time_point now, std::optional<Clock::duration> retryAfter);
 
@@ -99,17 +117,23 @@ private:
     void Judge(double rate, bool full);
     void EndSlowStart();
     void TakeBack(int level);
+    void Lower(double basis);
     void Raise();
     void Cut(Clock::time_point now);
 
     Tuning m_tuning;
     int m_level;
+    const int m_leap;      // the level the files' size asks for, once the first have gone
+    bool m_leapt = false;  // the level leapt there
+    int m_answered = 0;    // requests answered with success
     int m_inFlight = 0;
     Clock::time_point m_holdUntil{};
 
     bool m_slowStart = true;          // until growth brings too little, or a cut
     bool m_justRaised = false;        // the measure under way judges a raise
-    int m_before = 0;                 // the level before that raise
+    int m_before = 0;                 // the level before that raise (or that descent step)
+    bool m_justLowered = false;       // the measure under way judges a step of the descent
+    double m_descentBasis = 0;        // files per second the step must keep
     std::optional<double> m_compare;  // files per second of the last measure, if comparable
     int m_holdLeft = 0;               // measures to wait before the next step up
     int m_holdNext;                   // the wait after the next step that brings too little
@@ -119,6 +143,7 @@ private:
     int m_ceiling = 0;  // the level at the last cut, if raises still stay below it
     int m_measuresSinceCut = 0;
     static constexpr int kCeilingHoldFactor = 8;
+    static constexpr double kCrowdedFactor = 2;
 
     // What the slow start has seen, to know where to end it.
     double m_bestRate = 0;                                // files per second, its best measure

@@ -35,6 +35,19 @@ uint64_t FileBytesSent(uint64_t fileSize, bool uploaded, uint64_t bodySent, uint
     return bodySent > heads ? std::min(bodySent - heads, fileSize) : 0;
 }
 
+// The mean size of the files that could be measured when the run began; 0 for none.
+uint64_t MeanFileSize(const std::vector<FileRecord>& files) {
+    uint64_t total = 0;
+    uint64_t measured = 0;
+    for (const FileRecord& file : files) {
+        if (file.size) {
+            total += *file.size;
+            ++measured;
+        }
+    }
+    return measured > 0 ? total / measured : 0;
+}
+
 }  // namespace
 
 FileTransfers::FileTransfers(CUploadJob& job, UploadReporter& owner, CloudSession& session,
@@ -49,7 +62,7 @@ FileTransfers::FileTransfers(CUploadJob& job, UploadReporter& owner, CloudSessio
     if (transfer.mode == TransferMode::Auto) {
         ConcurrencyControl::Tuning tuning;
         tuning.highest = TransferSettings::kMaxParallel;
-        m_control.emplace(tuning);
+        m_control.emplace(tuning, MeanFileSize(job.m_record.files));
     }
 }
 
@@ -194,7 +207,8 @@ TryListener FileTransfers::LoadListener() {
 }
 
 // A busy service (429, 503) or a try that failed on the way or with another server error lowers
-// the files in flight; an answer that refuses one file says nothing of the load. A file's next try
+// the files in flight, and the first answers that went through may raise them; an answer that
+// refuses one file says nothing of the load. A file's next try
 // then waits for room under the lowered level, as a file that starts does, and at least as long as
 // the control holds every start: files refused together do not all come back together, and a
 // service that takes only so many connections sees no more than that come back.
@@ -205,7 +219,10 @@ FileTransfers::Clock::time_point FileTransfers::OnTryEnded(const TryEnd& end,
                                            end.failure == RequestFailure::Interrupted)
                                         : end.status >= 500 && !busy;
     std::unique_lock<std::mutex> guard(m_lock);
-    if (busy || failed) {
+    if (end.status >= 200 && end.status < 300) {
+        m_control->RequestAnswered(Clock::now());
+        m_room.notify_all();
+    } else if (busy || failed) {
         const Clock::time_point now = Clock::now();
         if (busy) {
             std::optional<Clock::duration> retryAfter;

@@ -68,10 +68,12 @@ struct Outcome {
 struct Flight {
     Clock::time_point start;
     bool refused;
+    bool uploadAnswer;  // the file's upload answered halfway, its registration still to come
 };
 
 // An engine that keeps as many files in flight as the control allows (at most `supply` at
 // once, as at the end of a list), with the files' times spread by up to `jitter` either way.
+// Each file's upload is answered halfway through its time, its registration at its end.
 Outcome Drive(ConcurrencyControl& control, const Link& link, int files, double jitter = 0.1,
               int supply = 1 << 20) {
     std::mt19937 random(7);
@@ -88,7 +90,10 @@ Outcome Drive(ConcurrencyControl& control, const Link& link, int files, double j
             const double spread = 1 - jitter + 2 * jitter * (random() / double(random.max()));
             const bool refused = control.InFlight() > link.accepts;
             const double seconds = refused ? 2 * link.rtt : link.FileSeconds(control.InFlight());
-            ends.emplace(now + Seconds(seconds * spread), Flight{now, refused});
+            ends.emplace(now + Seconds(seconds * spread), Flight{now, refused, false});
+            if (!refused) {
+                ends.emplace(now + Seconds(seconds * spread / 2), Flight{now, false, true});
+            }
             ++started;
         }
         if (ends.empty()) {
@@ -98,6 +103,13 @@ Outcome Drive(ConcurrencyControl& control, const Link& link, int files, double j
         now = ends.begin()->first;
         const Flight flight = ends.begin()->second;
         ends.erase(ends.begin());
+        if (flight.uploadAnswer) {
+            control.RequestAnswered(now);
+            if (control.Level() != run.levels.back()) {
+                run.levels.push_back(control.Level());
+            }
+            continue;
+        }
         if (flight.refused) {
             control.ServiceBusy(now, seconds(1));
             control.FileEnded(now, flight.start, false);
@@ -105,6 +117,7 @@ Outcome Drive(ConcurrencyControl& control, const Link& link, int files, double j
             --started;
             continue;
         }
+        control.RequestAnswered(now);
         control.FileEnded(now, flight.start, true);
         if (++ended == files / 2) {
             halfway = now;
@@ -116,6 +129,14 @@ Outcome Drive(ConcurrencyControl& control, const Link& link, int files, double j
     run.filesPerSecond = (files - files / 2) / std::chrono::duration<double>(now - halfway).count();
     run.wholeRun = files / std::chrono::duration<double>(now - t0).count();
     return run;
+}
+
+// The control as the engine makes it for a run of the link's files, which knows their size and
+// may leap to more files in flight once the first requests are answered; or, as a run whose
+// files could not be measured, one that climbs from a few.
+ConcurrencyControl ControlFor(const Link& link, bool sized) {
+    return ConcurrencyControl(ConcurrencyControl::Tuning{},
+                              sized ? static_cast<std::uint64_t>(link.kib * 1024) : 0);
 }
 
 std::string Levels(const std::vector<int>& levels) {
@@ -149,18 +170,24 @@ const LinkCase kLinkCases[] = {
     // A service that slows down past 12 (24) at once: the best is to stay near that.
     {"CrowdedService", {0.010, 16, false, 100, 12, 0.010}, 0.8, 24},
     {"CrowdedServiceFarAway", {0.050, 16, false, 100, 24, 0.020}, 0.75, 40},
+    // A slow uplink, where small files leap to far more than it needs.
+    {"SmallFilesOnASlowUplink", {0.050, 16, false, 10}, 0.9, 64},
+    {"MediumFilesOnASlowUplinkSoft", {0.050, 128, true, 10}, 0.8, 64},
 };
 
 class ConcurrencyControlLinkTest : public testing::TestWithParam<LinkCase> {};
 
 TEST_P(ConcurrencyControlLinkTest, ReachesMostOfWhatTheLinkAllows) {
     const LinkCase& c = GetParam();
-    ConcurrencyControl control;
-    const Outcome run = Drive(control, c.link, 4000);
-    SCOPED_TRACE("levels: " + Levels(run.levels));
-    EXPECT_GE(run.filesPerSecond, c.share * c.link.BestRate(64));
-    EXPECT_LE(control.Level(), c.highestOk);
-    EXPECT_LE(*std::max_element(run.levels.begin(), run.levels.end()), 64);
+    for (const bool sized : {false, true}) {
+        ConcurrencyControl control = ControlFor(c.link, sized);
+        const Outcome run = Drive(control, c.link, 4000);
+        SCOPED_TRACE(std::string(sized ? "with" : "without") +
+                     " the files' size, levels: " + Levels(run.levels));
+        EXPECT_GE(run.filesPerSecond, c.share * c.link.BestRate(64));
+        EXPECT_LE(control.Level(), c.highestOk);
+        EXPECT_LE(*std::max_element(run.levels.begin(), run.levels.end()), 64);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ConcurrencyControlLinkTest, testing::ValuesIn(kLinkCases),
@@ -172,26 +199,31 @@ struct ShortRunCase {
     const char* name;
     Link link;
     int files;
-    double share;  // of the best rate at up to 64 in flight, over the whole run
+    double share;       // of the best rate at up to 64 in flight, over the whole run
+    double shareSized;  // the same, with the files' size known (as it is to the engine)
 };
 
 // Runs so short that the climb from a few files in flight is most of them: small files far away
-// want 64 at once, and 300 of them are sent in two dozen round trips at that level.
+// want 64 at once, and 300 of them are sent in two dozen round trips at that level. Known to be
+// small, they are there after the first few requests.
 const ShortRunCase kShortRunCases[] = {
-    {"SmallFilesAt50ms", {0.050, 16}, 300, 0.42},
-    {"SmallFilesAt50msSoft", {0.050, 16, true}, 300, 0.5},
-    {"MediumFilesAt50ms", {0.050, 128}, 300, 0.93},
-    {"LargeFilesAt150ms", {0.150, 512}, 300, 0.95},
+    {"SmallFilesAt50ms", {0.050, 16}, 300, 0.42, 0.7},
+    {"SmallFilesAt50msSoft", {0.050, 16, true}, 300, 0.5, 0.75},
+    {"MediumFilesAt50ms", {0.050, 128}, 300, 0.93, 0.93},
+    {"LargeFilesAt150ms", {0.150, 512}, 300, 0.95, 0.95},
 };
 
 class ConcurrencyControlShortRunTest : public testing::TestWithParam<ShortRunCase> {};
 
 TEST_P(ConcurrencyControlShortRunTest, ClimbsWithinAFewRoundTrips) {
     const ShortRunCase& c = GetParam();
-    ConcurrencyControl control;
-    const Outcome run = Drive(control, c.link, c.files);
-    SCOPED_TRACE("levels: " + Levels(run.levels));
-    EXPECT_GE(run.wholeRun, c.share * c.link.BestRate(64));
+    for (const bool sized : {false, true}) {
+        ConcurrencyControl control = ControlFor(c.link, sized);
+        const Outcome run = Drive(control, c.link, c.files);
+        SCOPED_TRACE(std::string(sized ? "with" : "without") +
+                     " the files' size, levels: " + Levels(run.levels));
+        EXPECT_GE(run.wholeRun, (sized ? c.shareSized : c.share) * c.link.BestRate(64));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ConcurrencyControlShortRunTest, testing::ValuesIn(kShortRunCases),
@@ -203,12 +235,66 @@ TEST(ConcurrencyControlTest, BacksOffToWhatAServiceAccepts) {
     // Small files far away would want 64 at once; the service answers 503 past 16.
     Link link{0.150, 16};
     link.accepts = 16;
-    ConcurrencyControl control;
+    for (const bool sized : {false, true}) {
+        ConcurrencyControl control = ControlFor(link, sized);
+        const Outcome run = Drive(control, link, 4000);
+        SCOPED_TRACE(std::string(sized ? "with" : "without") +
+                     " the files' size, levels: " + Levels(run.levels));
+        EXPECT_LE(control.Level(), 16);
+        EXPECT_GE(run.filesPerSecond, 0.75 * 16 / link.FileSeconds(16));
+        EXPECT_LT(run.refused, 4000 / 20) << "refusals stay rare once the limit is known";
+    }
+}
+
+struct LeapCase {
+    const char* name;
+    std::uint64_t bytesPerFile;
+    int leap;  // the level once the first four requests are answered
+};
+
+TEST(ConcurrencyControlTest, LeapsToTwoMebibytesInFlightOnceTheFirstRequestsAreAnswered) {
+    const LeapCase cases[] = {
+        {"16 KiB", 16 << 10, 64}, {"128 KiB", 128 << 10, 16}, {"700 KiB", 700 << 10, 4},
+        {"100 bytes", 100, 64},   {"8 MiB", 8 << 20, 4},      {"not known", 0, 4},
+    };
+    for (const LeapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConcurrencyControl control(ConcurrencyControl::Tuning{}, c.bytesPerFile);
+        for (int i = 0; i < 4; ++i) {
+            control.FileStarted(t0);
+        }
+        for (int i = 0; i < 3; ++i) {
+            control.RequestAnswered(t0 + milliseconds(50));
+        }
+        EXPECT_EQ(control.Level(), 4);
+        control.RequestAnswered(t0 + milliseconds(50));
+        EXPECT_EQ(control.Level(), c.leap);
+    }
+}
+
+TEST(ConcurrencyControlTest, AFailureAmongTheFirstRequestsLeavesNoLeap) {
+    ConcurrencyControl control(ConcurrencyControl::Tuning{}, 16 << 10);
+    for (int i = 0; i < 4; ++i) {
+        control.FileStarted(t0);
+    }
+    control.RequestAnswered(t0 + milliseconds(50));
+    control.RequestFailed(t0 + milliseconds(50));
+    for (int i = 0; i < 3; ++i) {
+        control.RequestAnswered(t0 + milliseconds(60));
+    }
+    EXPECT_EQ(control.Level(), 2);
+}
+
+TEST(ConcurrencyControlTest, ALeapWhoseFilesWaitedForRoundTripsOnlyIsKept) {
+    // Small files far away: 64 at once still take their two round trips and no more, so fewer
+    // would send fewer, and the level stays where it leapt.
+    const Link link{0.150, 16};
+    ConcurrencyControl control = ControlFor(link, true);
     const Outcome run = Drive(control, link, 4000);
     SCOPED_TRACE("levels: " + Levels(run.levels));
-    EXPECT_LE(control.Level(), 16);
-    EXPECT_GE(run.filesPerSecond, 0.75 * 16 / link.FileSeconds(16));
-    EXPECT_LT(run.refused, 4000 / 20) << "refusals stay rare once the limit is known";
+    const auto leap = std::find(run.levels.begin(), run.levels.end(), 64);
+    ASSERT_NE(leap, run.levels.end());
+    EXPECT_EQ(*std::min_element(leap, run.levels.end()), 64);
 }
 
 TEST(ConcurrencyControlTest, StartsWithAFewAndWaitsForRoom) {
