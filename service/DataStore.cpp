@@ -46,14 +46,30 @@ CREATE INDEX IF NOT EXISTS uploads_by_code ON uploads(code);
 CREATE INDEX IF NOT EXISTS registrations_by_code ON registrations(code);
 )sql";
 
-// A vCD code's expiry, for the code row `c`: the first registration's time plus the most days
-// asked for. Only "1" to "99" count as days; "-1" (no expiry) and anything else a client sends
-// are no request. NULL when no day was asked, or for an account's code.
-const char* const kExpiryOfCode =
+// Only "1" to "99" count as days; "-1" (no expiry) and anything else a client sends are no
+// request. The index of the days asked holds only these rows, and SQLite uses it only for a query
+// whose WHERE names them alike, so index and query share this text; unqualified to fit both (in
+// the query the name is the innermost table's, `d`).
+const std::string kValidDays = "(expire_days GLOB '[1-9]' OR expire_days GLOB '[1-9][0-9]')";
+const std::string kDaysAsked = "CAST(expire_days AS INTEGER)";
+
+// Every upload and registration asks for its code's expiry. With these the first registration and
+// the most days asked are each one step down an index, rather than a pass over all of the code's
+// registrations, which made a long run slow down as its files accumulated. Made at every open, so
+// a data folder from before them gets them, filled from the rows already there.
+const std::string kExpiryIndexes =
+    "CREATE INDEX IF NOT EXISTS registrations_first_by_code ON registrations(code, received);"
+    "CREATE INDEX IF NOT EXISTS registrations_days_by_code ON registrations(code, " +
+    kDaysAsked + ") WHERE " + kValidDays + ";";
+
+// A vCD code's expiry, for the code row `c`: the first registration's time plus the most valid
+// days asked for. NULL when no day was asked, or for an account's code.
+const std::string kExpiryOfCode =
     "(CASE WHEN c.account IS NULL THEN"
     " (SELECT datetime(MIN(r.received), '+' || ("
-    "   SELECT MAX(CAST(d.expire_days AS INTEGER)) FROM registrations d WHERE d.code = c.code"
-    "   AND (d.expire_days GLOB '[1-9]' OR d.expire_days GLOB '[1-9][0-9]')) || ' days')"
+    "   SELECT MAX(" +
+    kDaysAsked + ") FROM registrations d WHERE d.code = c.code AND " + kValidDays +
+    ") || ' days')"
     "  FROM registrations r WHERE r.code = c.code)"
     " END)";
 
@@ -62,11 +78,11 @@ const std::string kCodeSummariesSql =
     " (SELECT COUNT(*) FROM uploads u WHERE u.code = c.code),"
     " (SELECT COALESCE(SUM(u.size), 0) FROM uploads u WHERE u.code = c.code),"
     " (SELECT COUNT(*) FROM registrations r WHERE r.code = c.code), " +
-    std::string(kExpiryOfCode) + " FROM access_codes c ORDER BY c.created, c.code";
+    kExpiryOfCode + " FROM access_codes c ORDER BY c.created, c.code";
 const std::string kExpiryOfSql =
-    "SELECT " + std::string(kExpiryOfCode) + " FROM access_codes c WHERE c.code = ?1";
+    "SELECT " + kExpiryOfCode + " FROM access_codes c WHERE c.code = ?1";
 const std::string kExpiredCodesSql =
-    "SELECT code FROM (SELECT c.code, " + std::string(kExpiryOfCode) +
+    "SELECT code FROM (SELECT c.code, " + kExpiryOfCode +
     " AS expires FROM access_codes c WHERE EXISTS (SELECT 1 FROM uploads u WHERE u.code = c.code))"
     " WHERE expires <= ?1 ORDER BY code";
 
@@ -81,7 +97,8 @@ std::string NewAccessCode() {
 
 bool DataStore::Open(const std::string& databasePath, std::string& error) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_db.Open(databasePath, error) && m_db.ExecFixed(kSchema, error);
+    return m_db.Open(databasePath, error) && m_db.ExecFixed(kSchema, error) &&
+           m_db.ExecFixed(kExpiryIndexes.c_str(), error);
 }
 
 AddAccountResult DataStore::AddAccount(const std::string& name, const std::string& passwordHash) {
