@@ -67,7 +67,12 @@ source "$(dirname "$0")/transfer-common.sh"
 
 # nginx in the foreground (so that ending its master ends it), with every path it writes inside
 # the prefix, one worker (the machine is small), bodies of any size, and kept-alive connections
-# to the service as a deployment would have them.
+# to the service as a deployment would have them. Bodies of up to 1 MiB are kept in memory: a
+# body nginx kept in a file of its own follows the head in a second write, which on a kept-alive
+# connection waits for the service's delayed acknowledgement of the head, 40 ms per upload (each
+# took 43 ms at the service against 1 for a registration). Passing bodies on unbuffered avoids
+# that too, but over HTTP/2 nginx then opens a stream's window only as the service reads, a
+# round trip per step of the window, which slows larger files.
 start_nginx() {
   local upstream=$1 plain=$2 tls=$3
   if [ ! -f "$prefix/cert.pem" ]; then
@@ -93,6 +98,7 @@ http {
   uwsgi_temp_path $prefix/uwsgi;
   scgi_temp_path $prefix/scgi;
   client_max_body_size 0;
+  client_body_buffer_size 1m;
   upstream service { server 127.0.0.1:$upstream; keepalive 64; }
   server {
     listen 127.0.0.1:$plain;

@@ -7,11 +7,13 @@ now() { date +%s.%N; }
 elapsed() { awk -v a="$(now)" -v b="$1" 'BEGIN { print a - b }'; }
 
 # A loopback port that nothing listens on now. Ports are picked at random because the service,
-# the proxy and nginx must be told each other's before they start.
+# the proxy and nginx must be told each other's before they start; below the range the system
+# gives outgoing connections (32768 up), or one of nginx's connections to the service may hold
+# the port by the time the proxy binds it.
 free_port() {
   local port
   while :; do
-    port=$((20000 + RANDOM % 20000))
+    port=$((10000 + RANDOM % 20000))
     (: </dev/tcp/127.0.0.1/"$port") 2>/dev/null || { echo "$port"; return; }
   done
 }
