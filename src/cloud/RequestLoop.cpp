@@ -49,7 +49,8 @@ void RequestLoop::Start() {
 }
 
 CURLcode RequestLoop::Perform(CURL* handle) {
-    Job job{handle};
+    Job job;
+    job.handle = handle;
     std::unique_lock<std::mutex> lock(m_lock);
     Start();
     if (!m_thread.joinable()) {
@@ -57,7 +58,7 @@ CURLcode RequestLoop::Perform(CURL* handle) {
     }
     m_queue.push_back(&job);
     curl_multi_wakeup(m_multi);
-    m_done.wait(lock, [&] { return job.done; });
+    job.ended.wait(lock, [&] { return job.done; });
     return job.result;
 }
 
@@ -68,7 +69,7 @@ void RequestLoop::CloseIdle() {
     }
     m_closeIdle = true;
     curl_multi_wakeup(m_multi);
-    m_done.wait(lock, [&] { return !m_closeIdle; });
+    m_idleClosed.wait(lock, [&] { return !m_closeIdle; });
 }
 
 void RequestLoop::Run() {
@@ -94,7 +95,7 @@ CURLM* RequestLoop::MultiForNextRound(CURLM* multi, bool idle) {
         return multi;
     }
     m_closeIdle = false;
-    m_done.notify_all();
+    m_idleClosed.notify_all();
     CURLM* fresh = idle ? NewMulti() : nullptr;
     if (fresh == nullptr) {
         return multi;
@@ -140,8 +141,10 @@ void RequestLoop::EndFinishedJobs(CURLM* multi, std::vector<Job*>& running) {
 }
 
 void RequestLoop::Finish(Job* job, CURLcode result) {
+    // Under the lock: the caller's job lives on its stack and is gone once the caller has seen
+    // it done.
     std::lock_guard<std::mutex> guard(m_lock);
     job->result = result;
     job->done = true;
-    m_done.notify_all();
+    job->ended.notify_one();
 }

@@ -32,10 +32,13 @@ public:
     static bool Http2Available();
 
 private:
+    // A caller's request. Each waits on its own condition, so that a request that ends wakes
+    // only its caller, not all of those waiting (64 at most, a wake-up each per request).
     struct Job {
-        CURL* handle;
+        CURL* handle = nullptr;
         CURLcode result = CURLE_OK;
         bool done = false;
+        std::condition_variable ended;
     };
 
     void Start();  // under m_lock
@@ -46,7 +49,7 @@ private:
     CURLM* MultiForNextRound(CURLM* multi, bool idle);
 
     std::mutex m_lock;
-    std::condition_variable m_done;
+    std::condition_variable m_idleClosed;
     std::vector<Job*> m_queue;  // handed over, not yet added to the multi handle
     CURLM* m_multi = nullptr;   // owned by the loop's thread; woken through it under m_lock
     bool m_stopping = false;
