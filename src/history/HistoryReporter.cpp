@@ -1,5 +1,7 @@
 #include "history/HistoryReporter.h"
 
+#include <chrono>
+#include <system_error>
 #include <utility>
 
 #include "history/HistoryTexts.h"
@@ -12,7 +14,9 @@ HistoryReporter::HistoryReporter(UploadReporter& inner, const HistorySettings& s
       m_onFailure(std::move(onFailure)),
       m_strFolder(std::move(folder)) {}
 
-HistoryReporter::~HistoryReporter() = default;
+HistoryReporter::~HistoryReporter() {
+    StopWriter();
+}
 
 void HistoryReporter::Complete(std::int64_t entryId, std::vector<std::size_t> entryIndexes) {
     m_nEntryId = entryId;
@@ -25,11 +29,15 @@ bool HistoryReporter::Ready() {
         return false;
     }
     std::string error;
-    if (!m_store.IsOpen() && !OpenUserHistory(m_store, m_settings, error, m_strFolder)) {
-        Failed(error);
-        return false;
+    bool open = false;
+    {
+        std::lock_guard<std::mutex> store(m_storeLock);
+        open = m_store.IsOpen() || OpenUserHistory(m_store, m_settings, error, m_strFolder);
     }
-    return true;
+    if (!open) {
+        Failed(error);
+    }
+    return open;
 }
 
 void HistoryReporter::Failed(const std::string& error) {
@@ -61,7 +69,12 @@ void HistoryReporter::CodeKnown() {
         return;
     }
     std::int64_t id = 0;
-    if (!m_store.AddRun(Kept(), id, error)) {
+    bool added = false;
+    {
+        std::lock_guard<std::mutex> store(m_storeLock);
+        added = m_store.AddRun(Kept(), id, error);
+    }
+    if (!added) {
         Failed(error);
         return;
     }
@@ -105,9 +118,9 @@ void HistoryReporter::OnRunFileEnded(uint32_t index, const FileRecord& file) {
         m_record.files[index] = file;
     }
     const std::size_t at = index < m_entryIndexes.size() ? m_entryIndexes[index] : index;
-    std::string error;
-    if (m_nEntryId != 0 && Ready() && !m_store.UpdateFile(m_nEntryId, at, file, error)) {
-        Failed(error);
+    TellWriteFailure();
+    if (m_nEntryId != 0 && Ready()) {
+        Keep(at, file);
     }
     m_inner.OnRunFileEnded(index, file);
 }
@@ -119,9 +132,105 @@ void HistoryReporter::OnRunEnded(const RunRecord& record) {
     if (m_nEntryId == 0) {
         CodeKnown();
     }
+    Flush();
+    TellWriteFailure();
     std::string error;
-    if (m_nEntryId != 0 && Ready() && !m_store.EndRun(m_nEntryId, Kept(), error)) {
-        Failed(error);
+    if (m_nEntryId != 0 && Ready()) {
+        bool ended = false;
+        {
+            std::lock_guard<std::mutex> store(m_storeLock);
+            ended = m_store.EndRun(m_nEntryId, Kept(), error);
+        }
+        if (!ended) {
+            Failed(error);
+        }
     }
     m_inner.OnRunEnded(record);
+}
+
+void HistoryReporter::Keep(std::size_t at, const FileRecord& file) {
+    std::lock_guard<std::mutex> lock(m_pendingLock);
+    if (m_writeFailed) {
+        return;
+    }
+    if (!m_writer.joinable()) {
+        try {
+            m_writer = std::thread([this] { WriteFiles(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: this file is written here and now.
+            std::lock_guard<std::mutex> store(m_storeLock);
+            if (!m_store.UpdateFile(m_nEntryId, at, file, m_writeError)) {
+                m_writeFailed = true;
+            }
+            return;
+        }
+    }
+    m_pending.emplace_back(at, file);
+    m_pendingChanged.notify_all();
+}
+
+// Commits come at most every kCommitSpacing: each waits for the disk, and a commit for every
+// file or two still slowed a run of small files on loopback by a fifth (every other program
+// writing to the disk waits with it). The files that end meanwhile join the next commit, which
+// the run's end (or the reporter's) does not wait for.
+void HistoryReporter::WriteFiles() {
+    std::unique_lock<std::mutex> lock(m_pendingLock);
+    std::chrono::steady_clock::time_point nextCommit{};
+    for (;;) {
+        m_pendingChanged.wait(lock, [this] { return !m_pending.empty() || m_stopping; });
+        if (m_pending.empty()) {
+            return;
+        }
+        m_pendingChanged.wait_until(lock, nextCommit, [this] { return m_stopping || m_flushing; });
+        nextCommit = std::chrono::steady_clock::now() + kCommitSpacing;
+        std::vector<std::pair<std::size_t, FileRecord>> batch;
+        batch.swap(m_pending);
+        m_writing = true;
+        lock.unlock();
+        std::string error;
+        bool written = false;
+        {
+            std::lock_guard<std::mutex> store(m_storeLock);
+            written = m_store.UpdateFiles(m_nEntryId, batch, error);
+        }
+        lock.lock();
+        m_writing = false;
+        if (!written && !m_writeFailed) {
+            m_writeFailed = true;
+            m_writeError = error;
+            m_pending.clear();
+        }
+        m_pendingChanged.notify_all();
+    }
+}
+
+void HistoryReporter::Flush() {
+    std::unique_lock<std::mutex> lock(m_pendingLock);
+    m_flushing = true;
+    m_pendingChanged.notify_all();
+    m_pendingChanged.wait(lock, [this] { return m_pending.empty() && !m_writing; });
+    m_flushing = false;
+}
+
+// A failure of the writer reaches the front end on the worker's thread, as every other does.
+void HistoryReporter::TellWriteFailure() {
+    std::string error;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        error.swap(m_writeError);
+    }
+    if (!error.empty() && !m_bFailed) {
+        Failed(error);
+    }
+}
+
+void HistoryReporter::StopWriter() {
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        m_stopping = true;
+        m_pendingChanged.notify_all();
+    }
+    if (m_writer.joinable()) {
+        m_writer.join();
+    }
 }

@@ -97,6 +97,10 @@ constexpr const char* kRunColumns =
     "SELECT id, started, ended, service_url, real_address, account, access_code, expire_days,"
     " run_end, setup_failure FROM runs";
 
+const char* const kUpdateFileSql =
+    "UPDATE files SET path = ?3, size = ?4, bytes_sent = ?5, outcome = ?6, reason = ?7,"
+    " tries = ?8, seconds = ?9 WHERE run_id = ?1 AND position = ?2";
+
 }  // namespace
 
 CHistoryStore::CHistoryStore() = default;
@@ -221,13 +225,36 @@ bool CHistoryStore::UpdateFile(std::int64_t id, std::size_t index, const FileRec
         error = "The history is not open";
         return false;
     }
-    HistoryStatement statement(*m_db,
-                               "UPDATE files SET path = ?3, size = ?4, bytes_sent = ?5,"
-                               " outcome = ?6, reason = ?7, tries = ?8, seconds = ?9"
-                               " WHERE run_id = ?1 AND position = ?2");
+    HistoryStatement statement(*m_db, kUpdateFileSql);
     statement.Bind(1, id).Bind(2, static_cast<std::int64_t>(index));
     BindFile(statement, file);
     return statement.Run() || Fail("Cannot record the file in the history", *m_db, error);
+}
+
+bool CHistoryStore::UpdateFiles(std::int64_t id,
+                                const std::vector<std::pair<std::size_t, FileRecord>>& files,
+                                std::string& error) {
+    if (!m_db) {
+        error = "The history is not open";
+        return false;
+    }
+    if (!m_db->ExecFixed("BEGIN IMMEDIATE", error)) {
+        return false;
+    }
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < files.size(); ++i) {
+        HistoryStatement statement(*m_db, kUpdateFileSql);
+        statement.Bind(1, id).Bind(2, static_cast<std::int64_t>(files[i].first));
+        BindFile(statement, files[i].second);
+        ok = statement.Run();
+    }
+    if (!ok || !m_db->ExecFixed("COMMIT", error)) {
+        Fail("Cannot record the files in the history", *m_db, error);
+        std::string ignored;
+        m_db->ExecFixed("ROLLBACK", ignored);
+        return false;
+    }
+    return true;
 }
 
 bool CHistoryStore::EndRun(std::int64_t id, const RunRecord& record, std::string& error) {

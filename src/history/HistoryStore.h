@@ -4,6 +4,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "upload/RunRecord.h"
@@ -47,6 +48,9 @@ public:
     bool AddRun(const RunRecord& record, std::int64_t& id, std::string& error);
     // The file at index (0-based, in the entry's order) as it ended.
     bool UpdateFile(std::int64_t id, std::size_t index, const FileRecord& file, std::string& error);
+    // Several files as they ended (index and record), in one commit: all or none.
+    bool UpdateFiles(std::int64_t id, const std::vector<std::pair<std::size_t, FileRecord>>& files,
+                     std::string& error);
     // The run's end: its end time, how it ended, the setup failure and the real address.
     bool EndRun(std::int64_t id, const RunRecord& record, std::string& error);
 

@@ -84,6 +84,7 @@ TEST_F(HistoryReporterTest, KeepsTheCodeAtOnceAndEachFileAsItEnds) {
     EXPECT_EQ(entries[0].id, reporter.EntryId());
 
     reporter.OnRunFileEnded(0, Ended(run, 0, FileOutcome::Sent));
+    reporter.Flush();
     EXPECT_EQ(Entries()[0].record.files[0].outcome, FileOutcome::Sent);
     reporter.OnRunFileEnded(1, Ended(run, 1, FileOutcome::Failed));
     run.accessCode = "Q777";
@@ -103,6 +104,28 @@ TEST_F(HistoryReporterTest, KeepsTheCodeAtOnceAndEachFileAsItEnds) {
               (std::vector<std::string>{"started ", "DEVEDAZIDID_UWM_SETUP_UPLOAD_MSG", "code Q777",
                                         "file 0 sent", "file 1 failed", "ended completed",
                                         "DEVEDAZIDID_UWM_PROCESS_TERMINATED_UPLOAD_MSG"}));
+}
+
+TEST_F(HistoryReporterTest, FilesEndingFasterThanTheDiskTakesThemAreAllKept) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 300; ++i) {
+        paths.push_back("/study/IM" + std::to_string(i) + ".dcm");
+    }
+    const RunRecord run = TestRun("", paths);
+    HeardReporter inner;
+    {
+        HistoryReporter reporter = Make(inner);
+        reporter.OnRunStarted(run);
+        reporter.OnRunAccessCode("Q300");
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            reporter.OnRunFileEnded(static_cast<uint32_t>(i), Ended(run, i, FileOutcome::Sent));
+        }
+        // Gone without the run's end, as when the front end fails in the middle of a run.
+    }
+    const std::vector<HistoryEntry> entries = Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].record.Count(FileOutcome::Sent), paths.size());
+    EXPECT_TRUE(failures.empty());
 }
 
 TEST_F(HistoryReporterTest, AnAccountRunIsKeptWithoutItsCode) {
