@@ -210,13 +210,7 @@ bool CHistoryStore::AddRun(const RunRecord& record, std::int64_t& id, std::strin
         BindFile(file, record.files[i]);
         ok = file.Run();
     }
-    if (!ok || !m_db->ExecFixed("COMMIT", error)) {
-        Fail("Cannot add the run to the history", *m_db, error);
-        std::string ignored;
-        m_db->ExecFixed("ROLLBACK", ignored);
-        return false;
-    }
-    return true;
+    return EndWrite(ok, "Cannot add the run to the history", error);
 }
 
 bool CHistoryStore::UpdateFile(std::int64_t id, std::size_t index, const FileRecord& file,
@@ -248,13 +242,18 @@ bool CHistoryStore::UpdateFiles(std::int64_t id,
         BindFile(statement, files[i].second);
         ok = statement.Run();
     }
-    if (!ok || !m_db->ExecFixed("COMMIT", error)) {
-        Fail("Cannot record the files in the history", *m_db, error);
-        std::string ignored;
-        m_db->ExecFixed("ROLLBACK", ignored);
-        return false;
+    return EndWrite(ok, "Cannot record the files in the history", error);
+}
+
+// Ends a write begun with BEGIN IMMEDIATE: committed when every step went, else undone.
+bool CHistoryStore::EndWrite(bool ok, const char* failure, std::string& error) {
+    if (ok && m_db->ExecFixed("COMMIT", error)) {
+        return true;
     }
-    return true;
+    Fail(failure, *m_db, error);
+    std::string ignored;
+    m_db->ExecFixed("ROLLBACK", ignored);
+    return false;
 }
 
 bool CHistoryStore::EndRun(std::int64_t id, const RunRecord& record, std::string& error) {

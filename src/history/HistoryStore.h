@@ -66,6 +66,7 @@ public:
     bool Clear(std::string& error);
 
 private:
+    bool EndWrite(bool ok, const char* failure, std::string& error);
     bool CheckVersion(std::string& error);
     bool MakeSchema(std::string& error);
     bool KeepPrivate(std::string& error);
