@@ -236,6 +236,10 @@ void TrustCaFile(CloudSession& session, const std::string& caFile) {
     session.SetOptions(options);
 }
 
+std::uint64_t GracefulConnectionEnds(CloudSession& session) {
+    return session.GetImpl().GracefulGoaways();
+}
+
 void UseHttp2(CloudSession& session, bool http2) {
     CloudSessionOptions options = session.Options();
     options.http2 = http2;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -95,3 +96,6 @@ void TrustCaFile(CloudSession& session, const std::string& caFile);
 // other options. A request reads it as it starts: a front end sets it before its first request,
 // and the window changes it only between runs, so that a run goes one way throughout.
 void UseHttp2(CloudSession& session, bool http2);
+// How many of the session's HTTP/2 connections the service has ended gracefully (past its
+// requests per connection) so far: the streams of such a moment wait for a new connection.
+std::uint64_t GracefulConnectionEnds(CloudSession& session);

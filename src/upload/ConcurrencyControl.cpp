@@ -110,6 +110,10 @@ void ConcurrencyControl::StartMeasure(Clock::time_point now) {
 }
 
 void ConcurrencyControl::Judge(double rate, bool full) {
+    if (m_disturbed) {
+        m_disturbed = false;
+        return;
+    }
     const std::optional<double> before = m_compare;
     const bool judgingRaise = m_justRaised;
     const bool judgingDescent = m_justLowered;

@@ -54,7 +54,10 @@
 // wait and a second level's worth would cost the time the slow start is there to save.
 // A measure in which the engine did not keep the level full (the end of the list, a hold) says
 // nothing of the level: it only becomes the rate to compare the next one with, and in the slow
-// start the level does not grow during it.
+// start the level does not grow during it. One during which the service ended a connection
+// gracefully (HTTP/2 servers do after so many requests: nginx every 1,000) is not even that:
+// its files waited for a new connection, a dip that would read as a fall, so it is dropped and
+// the next measure judges what it would have.
 //
 // Pure rules with the time passed in and no lock: the engine calls it under its own lock.
 //
@@ -109,6 +112,8 @@ public:
     // `started` is the time the file's FileStarted was given.
     void FileEnded(Clock::time_point now, Clock::time_point started, bool sent);
     void RequestAnswered(Clock::time_point now);
+    // The service ended a connection gracefully: the measure under way says nothing of the level.
+    void MeasureDisturbed() { m_disturbed = true; }
     void RequestFailed(Clock::time_point now);
     void ServiceBusy(Clock::time_point now, std::optional<Clock::duration> retryAfter);
 
@@ -157,4 +162,5 @@ private:
     Clock::time_point m_measureFrom{};
     int m_sent = 0;
     bool m_full = true;
+    bool m_disturbed = false;  // the service ended a connection during it
 };

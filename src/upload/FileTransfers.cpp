@@ -63,6 +63,7 @@ FileTransfers::FileTransfers(CUploadJob& job, UploadReporter& owner, CloudSessio
         ConcurrencyControl::Tuning tuning;
         tuning.highest = TransferSettings::kMaxParallel;
         m_control.emplace(tuning, MeanFileSize(job.m_record.files));
+        m_nConnectionEnds = GracefulConnectionEnds(session);
     }
 }
 
@@ -208,10 +209,11 @@ TryListener FileTransfers::LoadListener() {
 
 // A busy service (429, 503) or a try that failed on the way or with another server error lowers
 // the files in flight, and the first answers that went through may raise them; an answer that
-// refuses one file says nothing of the load. A file's next try
-// then waits for room under the lowered level, as a file that starts does, and at least as long as
-// the control holds every start: files refused together do not all come back together, and a
-// service that takes only so many connections sees no more than that come back.
+// refuses one file says nothing of the load, and a connection the service ended gracefully only
+// spoils the measure under way. A file's next try then waits for room under the lowered level,
+// as a file that starts does, and at least as long as the control holds every start: files
+// refused together do not all come back together, and a service that takes only so many
+// connections sees no more than that come back.
 FileTransfers::Clock::time_point FileTransfers::OnTryEnded(const TryEnd& end,
                                                            long retryAfterSeconds, bool again) {
     const bool busy = end.status == 429 || end.status == 503;
@@ -219,6 +221,11 @@ FileTransfers::Clock::time_point FileTransfers::OnTryEnded(const TryEnd& end,
                                            end.failure == RequestFailure::Interrupted)
                                         : end.status >= 500 && !busy;
     std::unique_lock<std::mutex> guard(m_lock);
+    const std::uint64_t connectionEnds = GracefulConnectionEnds(m_session);
+    if (connectionEnds != m_nConnectionEnds) {
+        m_nConnectionEnds = connectionEnds;
+        m_control->MeasureDisturbed();
+    }
     if (end.status >= 200 && end.status < 300) {
         m_control->RequestAnswered(Clock::now());
         m_room.notify_all();

@@ -90,6 +90,7 @@ private:
     uint32_t m_nNext = 0;
     uint32_t m_nSent = 0;
     int m_nTransportFailuresInARow = 0;
+    std::uint64_t m_nConnectionEnds = 0;  // the session's graceful connection ends, last seen
     // Read by the lanes outside the lock, to tell why their files were cut short.
     std::atomic<bool> m_bGaveUp{false};
     std::exception_ptr m_failure;  // the first thing that escaped a lane

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <random>
@@ -403,6 +404,44 @@ TEST(ConcurrencyControlTest, FailuresOfWorkUnderWayCutOnceAndNewWorkMayCutAgain)
     control.FileStarted(t0 + milliseconds(4));
     control.ServiceBusy(t0 + milliseconds(5), std::nullopt);
     EXPECT_EQ(control.Level(), 8);
+}
+
+// Keeps the level's files in flight and ends `files` of them evenly over `seconds`, each followed
+// by a start, as an engine at a steady rate does.
+Clock::time_point SendSteadily(ConcurrencyControl& control, std::deque<Clock::time_point>& flying,
+                               Clock::time_point now, int files, double seconds) {
+    for (int i = 0; i < files; ++i) {
+        while (static_cast<int>(flying.size()) < control.Level()) {
+            control.FileStarted(now);
+            flying.push_back(now);
+        }
+        now += Seconds(seconds / files);
+        control.FileEnded(now, flying.front(), true);
+        flying.pop_front();
+    }
+    return now;
+}
+
+TEST(ConcurrencyControlTest, ADipWhileTheServiceEndedAConnectionIsNotAFall) {
+    for (const bool disturbed : {true, false}) {
+        SCOPED_TRACE(disturbed ? "a connection ended" : "nothing ended");
+        ConcurrencyControl::Tuning tuning;
+        tuning.initial = 8;
+        tuning.highest = 8;
+        ConcurrencyControl control(tuning);
+        std::deque<Clock::time_point> flying;
+        // 40 files a second: two measures of the slow start (8 files each; nothing can grow at the
+        // top), then three of 8 files left over from the one before and 16 of its own.
+        Clock::time_point now = SendSteadily(control, flying, t0, 16 + 3 * 24, 2.2);
+        ASSERT_EQ(control.Level(), 8);
+        // Half the rate for one measure: its files waited for a new connection, or the link is
+        // worse.
+        if (disturbed) {
+            control.MeasureDisturbed();
+        }
+        SendSteadily(control, flying, now, 24, 1.2);
+        EXPECT_EQ(control.Level(), disturbed ? 8 : 6);
+    }
 }
 
 TEST(ConcurrencyControlTest, NeverGoesBelowOneFile) {
