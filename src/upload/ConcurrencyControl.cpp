@@ -32,6 +32,9 @@ void ConcurrencyControl::FileStarted(Clock::time_point now) {
     }
     ++m_inFlight;
     ++m_startsSinceCut;
+    if (m_firstStarts.size() < static_cast<std::size_t>(m_tuning.initial)) {
+        m_firstStarts.push_back(now);
+    }
 }
 
 void ConcurrencyControl::FileEnded(Clock::time_point now, Clock::time_point started, bool sent) {
@@ -58,6 +61,15 @@ void ConcurrencyControl::FileEnded(Clock::time_point now, Clock::time_point star
     if (sent) {
         m_shortest = std::min(m_shortest, now - started);
         ++m_sent;
+        if (OneOfTheFirst(started) && ++m_firstSent == m_tuning.initial && m_slowStart && !m_cut &&
+            m_leap > m_level) {
+            // The first files have all gone, none refused: the service takes a few at once, and
+            // the level leaps to what the files' size asks for. The measures start afresh there.
+            m_level = m_leap;
+            m_leapt = true;
+            StartMeasure(now);
+            return;
+        }
         if (m_slowStart && m_full) {
             // Each file sent makes room for one more, up to twice the level the measure began
             // with: the level doubles in about one file's time, as no measure waits to judge it.
@@ -74,14 +86,11 @@ void ConcurrencyControl::FileEnded(Clock::time_point now, Clock::time_point star
     StartMeasure(now);
 }
 
-void ConcurrencyControl::RequestAnswered(Clock::time_point now) {
-    if (++m_answered == m_tuning.initial && m_slowStart && !m_cut && m_leap > m_level) {
-        // The first requests went, none refused: the service takes a few at once, and the level
-        // leaps to what the files' size asks for. The measures start afresh there.
-        m_level = m_leap;
-        m_leapt = true;
-        StartMeasure(now);
-    }
+// Whether a file that started at `started` was one of the run's first `initial`. Each of them
+// went over a connection of its own, so all of them sent show that the service takes that many.
+bool ConcurrencyControl::OneOfTheFirst(Clock::time_point started) const {
+    return !m_leapt &&
+           std::find(m_firstStarts.begin(), m_firstStarts.end(), started) != m_firstStarts.end();
 }
 
 void ConcurrencyControl::RequestFailed(Clock::time_point now) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // How many files to keep in flight when the person leaves the number to the program. Over a
 // wide-area link every file costs two round trips (its upload, then its registration), so the
@@ -11,15 +12,17 @@
 // fits both, so the number is found while the files go, by watching how many files per second
 // end sent:
 //
-//  - It starts at `initial`. Once that many requests have been answered with no failure, it
-//    leaps to as many files as carry `initialBytes` together (from the files' mean size), when
+//  - It starts at `initial`. Once those first files have all been sent with no request failed,
+//    it leaps to as many files as carry `initialBytes` together (from the files' mean size), when
 //    that is more: a small file costs as many round trips as a large one and next to nothing on
 //    the link, so a run of small files that climbed from a few would spend most of its time
 //    climbing. Two mebibytes in flight are what a 100 Mbit/s link carries during a file's two
 //    round trips of 80 ms; on a slow uplink they are more than it needs, which costs a queue
-//    for a while, not speed, and the measures below correct. The first few requests go before
-//    the leap because each file in flight may be a connection of its own: a service that takes
-//    only a few connections, or answers 503 past a few, has then refused one of only a few.
+//    for a while, not speed, and the measures below correct. The first files go before the
+//    leap, each to its end, because each file in flight may be a connection of its own: a
+//    service that takes only a few connections, or answers 503 past a few, has then refused one
+//    of only a few. Any few answers would not do: one connection the service took can bring
+//    several before another's refusal arrives.
 //  - It goes on in a slow start like TCP's: every file sent makes room for one more,
 //    up to twice the level the measure under way began with, so that the level doubles in about
 //    one file's time while the rate of sent files grows by `growth` or more from one measure to
@@ -68,11 +71,10 @@
 //  - Call FileStarted(now) when a file starts and FileEnded(now, started, sent) exactly once for
 //    each started file when it ends, however it ends (sent, failed, cancelled), with the time
 //    that file's FileStarted was given.
-//  - Call RequestAnswered(now) for every try answered with success (2xx), RequestFailed(now) for
-//    every try that fails at the transport level or with a 5xx other than 503, and
-//    ServiceBusy(now, retryAfter) for every 429 or 503, retried or not. Answers that refuse one
-//    file (a 4xx) say nothing about the load and are not reported. A file that tries again
-//    waits for room under the level and then calls TryStarted().
+//  - Call RequestFailed(now) for every try that fails at the transport level or with a 5xx other
+//    than 503, and ServiceBusy(now, retryAfter) for every 429 or 503, retried or not. Answers that
+//    refuse one file (a 4xx) say nothing about the load and are not reported. A file that tries
+//    again waits for room under the level and then calls TryStarted().
 //  - After any of these calls the level may have changed: wake lanes that wait for room. With a
 //  fixed number of transfers, do not use this class at all.
 class ConcurrencyControl {
@@ -111,7 +113,6 @@ public:
     void TryStarted() { ++m_startsSinceCut; }
     // `started` is the time the file's FileStarted was given.
     void FileEnded(Clock::time_point now, Clock::time_point started, bool sent);
-    void RequestAnswered(Clock::time_point now);
     // The service ended a connection gracefully: the measure under way says nothing of the level.
     void MeasureDisturbed() { m_disturbed = true; }
     void RequestFailed(Clock::time_point now);
@@ -119,6 +120,7 @@ public:
 
 private:
     void StartMeasure(Clock::time_point now);
+    bool OneOfTheFirst(Clock::time_point started) const;
     void Judge(double rate, bool full);
     void EndSlowStart();
     void TakeBack(int level);
@@ -130,7 +132,8 @@ private:
     int m_level;
     const int m_leap;      // the level the files' size asks for, once the first have gone
     bool m_leapt = false;  // the level leapt there
-    int m_answered = 0;    // requests answered with success
+    std::vector<Clock::time_point> m_firstStarts;  // of the run's first `initial` files
+    int m_firstSent = 0;                           // of those, the ones sent
     int m_inFlight = 0;
     Clock::time_point m_holdUntil{};
 

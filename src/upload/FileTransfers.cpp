@@ -208,12 +208,11 @@ TryListener FileTransfers::LoadListener() {
 }
 
 // A busy service (429, 503) or a try that failed on the way or with another server error lowers
-// the files in flight, and the first answers that went through may raise them; an answer that
-// refuses one file says nothing of the load, and a connection the service ended gracefully only
-// spoils the measure under way. A file's next try then waits for room under the lowered level,
-// as a file that starts does, and at least as long as the control holds every start: files
-// refused together do not all come back together, and a service that takes only so many
-// connections sees no more than that come back.
+// the files in flight; an answer that refuses one file says nothing of the load, and a
+// connection the service ended gracefully only spoils the measure under way. A file's next try then
+// waits for room under the lowered level, as a file that starts does, and at least as long as the
+// control holds every start: files refused together do not all come back together, and a service
+// that takes only so many connections sees no more than that come back.
 FileTransfers::Clock::time_point FileTransfers::OnTryEnded(const TryEnd& end,
                                                            long retryAfterSeconds, bool again) {
     const bool busy = end.status == 429 || end.status == 503;
@@ -226,10 +225,7 @@ FileTransfers::Clock::time_point FileTransfers::OnTryEnded(const TryEnd& end,
         m_nConnectionEnds = connectionEnds;
         m_control->MeasureDisturbed();
     }
-    if (end.status >= 200 && end.status < 300) {
-        m_control->RequestAnswered(Clock::now());
-        m_room.notify_all();
-    } else if (busy || failed) {
+    if (busy || failed) {
         const Clock::time_point now = Clock::now();
         if (busy) {
             std::optional<Clock::duration> retryAfter;

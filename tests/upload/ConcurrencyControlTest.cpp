@@ -69,12 +69,10 @@ struct Outcome {
 struct Flight {
     Clock::time_point start;
     bool refused;
-    bool uploadAnswer;  // the file's upload answered halfway, its registration still to come
 };
 
 // An engine that keeps as many files in flight as the control allows (at most `supply` at
 // once, as at the end of a list), with the files' times spread by up to `jitter` either way.
-// Each file's upload is answered halfway through its time, its registration at its end.
 Outcome Drive(ConcurrencyControl& control, const Link& link, int files, double jitter = 0.1,
               int supply = 1 << 20) {
     std::mt19937 random(7);
@@ -91,10 +89,7 @@ Outcome Drive(ConcurrencyControl& control, const Link& link, int files, double j
             const double spread = 1 - jitter + 2 * jitter * (random() / double(random.max()));
             const bool refused = control.InFlight() > link.accepts;
             const double seconds = refused ? 2 * link.rtt : link.FileSeconds(control.InFlight());
-            ends.emplace(now + Seconds(seconds * spread), Flight{now, refused, false});
-            if (!refused) {
-                ends.emplace(now + Seconds(seconds * spread / 2), Flight{now, false, true});
-            }
+            ends.emplace(now + Seconds(seconds * spread), Flight{now, refused});
             ++started;
         }
         if (ends.empty()) {
@@ -104,13 +99,6 @@ Outcome Drive(ConcurrencyControl& control, const Link& link, int files, double j
         now = ends.begin()->first;
         const Flight flight = ends.begin()->second;
         ends.erase(ends.begin());
-        if (flight.uploadAnswer) {
-            control.RequestAnswered(now);
-            if (control.Level() != run.levels.back()) {
-                run.levels.push_back(control.Level());
-            }
-            continue;
-        }
         if (flight.refused) {
             control.ServiceBusy(now, seconds(1));
             control.FileEnded(now, flight.start, false);
@@ -118,7 +106,6 @@ Outcome Drive(ConcurrencyControl& control, const Link& link, int files, double j
             --started;
             continue;
         }
-        control.RequestAnswered(now);
         control.FileEnded(now, flight.start, true);
         if (++ended == files / 2) {
             halfway = now;
@@ -250,13 +237,13 @@ TEST(ConcurrencyControlTest, BacksOffToWhatAServiceAccepts) {
 struct LeapCase {
     const char* name;
     std::uint64_t bytesPerFile;
-    int leap;  // the level once the first four requests are answered
+    int level;  // once the first four files are sent: the leap, else what the slow start made
 };
 
-TEST(ConcurrencyControlTest, LeapsToTwoMebibytesInFlightOnceTheFirstRequestsAreAnswered) {
+TEST(ConcurrencyControlTest, LeapsToTwoMebibytesInFlightOnceTheFirstFilesAreSent) {
     const LeapCase cases[] = {
-        {"16 KiB", 16 << 10, 64}, {"128 KiB", 128 << 10, 16}, {"700 KiB", 700 << 10, 4},
-        {"100 bytes", 100, 64},   {"8 MiB", 8 << 20, 4},      {"not known", 0, 4},
+        {"16 KiB", 16 << 10, 64}, {"128 KiB", 128 << 10, 16}, {"700 KiB", 700 << 10, 5},
+        {"100 bytes", 100, 64},   {"8 MiB", 8 << 20, 5},      {"not known", 0, 5},
     };
     for (const LeapCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,23 +252,44 @@ TEST(ConcurrencyControlTest, LeapsToTwoMebibytesInFlightOnceTheFirstRequestsAreA
             control.FileStarted(t0);
         }
         for (int i = 0; i < 3; ++i) {
-            control.RequestAnswered(t0 + milliseconds(50));
+            control.FileEnded(t0 + milliseconds(100), t0, true);
         }
-        EXPECT_EQ(control.Level(), 4);
-        control.RequestAnswered(t0 + milliseconds(50));
-        EXPECT_EQ(control.Level(), c.leap);
+        EXPECT_EQ(control.Level(), 5);
+        control.FileEnded(t0 + milliseconds(100), t0, true);
+        EXPECT_EQ(control.Level(), c.level);
     }
 }
 
-TEST(ConcurrencyControlTest, AFailureAmongTheFirstRequestsLeavesNoLeap) {
+TEST(ConcurrencyControlTest, TheLeapWaitsForEveryOneOfTheFirstFiles) {
+    // A service that takes three connections: three lanes send file after file while the fourth
+    // lane's refusal is still on its way. Files after the first do not stand for it.
     ConcurrencyControl control(ConcurrencyControl::Tuning{}, 16 << 10);
     for (int i = 0; i < 4; ++i) {
         control.FileStarted(t0);
     }
-    control.RequestAnswered(t0 + milliseconds(50));
+    Clock::time_point now = t0;
+    for (int round = 1; round <= 3; ++round) {
+        const Clock::time_point started = now;
+        now += milliseconds(10);
+        for (int lane = 0; lane < 3; ++lane) {
+            control.FileEnded(now, round == 1 ? t0 : started, true);
+            control.FileStarted(now);
+        }
+    }
+    EXPECT_LE(control.Level(), 8);
+    control.RequestFailed(now);
+    control.FileEnded(now, t0, false);
+    EXPECT_LE(control.Level(), 4);
+}
+
+TEST(ConcurrencyControlTest, AFailureAmongTheFirstFilesLeavesNoLeap) {
+    ConcurrencyControl control(ConcurrencyControl::Tuning{}, 16 << 10);
+    for (int i = 0; i < 4; ++i) {
+        control.FileStarted(t0);
+    }
     control.RequestFailed(t0 + milliseconds(50));
-    for (int i = 0; i < 3; ++i) {
-        control.RequestAnswered(t0 + milliseconds(60));
+    for (int i = 0; i < 4; ++i) {
+        control.FileEnded(t0 + milliseconds(100), t0, true);
     }
     EXPECT_EQ(control.Level(), 2);
 }
