@@ -120,7 +120,7 @@ Outcome Drive(ConcurrencyControl& control, const Link& link, int files, double j
 }
 
 // The control as the engine makes it for a run of the link's files, which knows their size and
-// may leap to more files in flight once the first requests are answered; or, as a run whose
+// may leap to more files in flight once its first files are sent; or, as a run whose
 // files could not be measured, one that climbs from a few.
 ConcurrencyControl ControlFor(const Link& link, bool sized) {
     return ConcurrencyControl(ConcurrencyControl::Tuning{},
